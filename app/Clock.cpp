@@ -1,0 +1,17 @@
+#include "app/Clock.h"
+
+namespace Tabrix {
+
+static QDateTime fixedMoment;
+
+QDateTime Clock::now()
+{
+    return fixedMoment.isValid() ? fixedMoment : QDateTime::currentDateTime();
+}
+
+void Clock::setFixed(const QDateTime &moment)
+{
+    fixedMoment = moment;
+}
+
+} // namespace Tabrix

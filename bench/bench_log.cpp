@@ -1,7 +1,9 @@
-// The patient log and the export on a register of 1,000,000 patients: opening the
-// log and showing its first screen, sorting by last name, and the export's rows per
-// second next to sqlite3 writing the same lines from the same file with one query.
-#include "app/base/TabrixDefs.h"
+// The patient log and the export on registers of 10,000, 100,000 and 1,000,000
+// patients (three tests each): opening the log with its first screen, sorting by
+// last name, jumping to the end, a page at the end and opening on the last record;
+// then the export of the largest register next to sqlite3 writing the identical
+// bytes (bench/export_baseline.sql), with the export's peak memory.
+//   bench_log [PATIENTS...]
 #include "bench/BenchRegister.h"
 #include "log/PatientLogModel.h"
 #include "log/RegisterExport.h"
@@ -9,62 +11,170 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace Tabrix;
 
-static double firstScreenMs(PatientLogModel &model)
+namespace {
+
+constexpr int Screen = 40; // rows a log window shows
+
+void show(const PatientLogModel &model, int from)
 {
-    QElapsedTimer t;
-    t.start();
-    model.reload();
-    for (int row = 0; row < 40; ++row)
+    for (int row = std::max(0, from); row < std::min(model.rowCount(), from + Screen); ++row)
         for (int c = 0; c < model.columnCount(); ++c)
             model.data(model.index(row, c), Qt::DisplayRole);
-    model.currentRow();
-    return t.nsecsElapsed() / 1e6;
 }
+
+// The median of seven runs of `step` after `setUp`, in milliseconds.
+double medianMs(const std::function<void()> &setUp, const std::function<void()> &step)
+{
+    QList<double> times;
+    for (int i = 0; i < 7; ++i) {
+        setUp();
+        QElapsedTimer t;
+        t.start();
+        step();
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[3];
+}
+
+struct LogFigures {
+    double open, sort, end, pageAtEnd, onLast;
+};
+
+LogFigures measureLog(RecordStore &store)
+{
+    Cursor &patients = store.tblPatients;
+    PatientLogModel model(patients);
+    const auto none = [] {};
+    const auto reload = [&] { model.reload(); };
+    LogFigures f;
+    patients.setSortFields({});
+    f.open = medianMs(none, [&] {
+        model.reload();
+        show(model, 0);
+        model.currentRow();
+    });
+    f.sort = medianMs([&] { patients.setSortFields({}); }, [&] {
+        patients.setSortFields({"Last_Name", "First_Name", "Patient_id"});
+        model.reload();
+        show(model, 0);
+    });
+    f.end = medianMs(reload, [&] { show(model, model.rowCount() - Screen); });
+    // Page Up from the end: the page before the last one.
+    f.pageAtEnd = medianMs([&] { model.reload(); show(model, model.rowCount() - Screen); },
+                           [&] { show(model, model.rowCount() - Screen - PatientLogModel::PageSize); });
+    const auto last = patients.rowsBeside(nullptr, Cursor::Direction::Before, 0, 1);
+    patients.Locate(last.first().value("Order_id"));
+    f.onLast = medianMs(none, [&] {
+        model.reload();
+        show(model, model.currentRow() - Screen / 2);
+    });
+    patients.First();
+    return f;
+}
+
+// The peak resident memory since the last reset, in MiB.
+double peakMiB()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+double residentMiB()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+void resetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    qputenv("LC_ALL", "en_US.UTF-8"); // the export's dates as the sqlite3 script writes them
     QCoreApplication app(argc, argv);
-    const int patients = argc > 1 ? atoi(argv[1]) : 1000000;
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << atoi(argv[i]);
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 1000000};
+
+    std::printf("patients    open (ms)  sort (ms)  end (ms)  page at end (ms)  on last (ms)\n");
+    QList<LogFigures> figures;
     QTemporaryDir dir;
-    const QString db = dir.filePath("tabrix.db");
-    Bench::fill(db, patients);
-    RegisterSetup::WriteDataLink(dir.filePath("tabrix.udl"), "Provider=SQLite;Data Source=tabrix.db");
     RecordStore store;
-    store.Connect(dir.filePath("tabrix.udl"));
+    for (int patients : sizes) {
+        store.Disconnect();
+        const QString db = dir.filePath(QStringLiteral("tabrix%1.db").arg(patients));
+        Bench::fill(db, patients);
+        RegisterSetup::WriteDataLink(dir.filePath("tabrix.udl"), QStringLiteral("Provider=SQLite;Data Source=%1").arg(QFileInfo(db).fileName()));
+        store.Connect(dir.filePath("tabrix.udl"));
+        const LogFigures f = measureLog(store);
+        figures << f;
+        std::printf("%-10d %10.2f %10.2f %9.2f %17.2f %13.2f\n", patients, f.open, f.sort, f.end, f.pageAtEnd, f.onLast);
+    }
+    const LogFigures &small = figures.first(), &large = figures.last();
+    const auto ratio = [](double big, double little) { return big / std::max(little, 0.001); };
+    std::printf("largest / smallest: open %.2f, sort %.2f, end %.2f, page at end %.2f, on last %.2f"
+                " (goal: each within 1.5, and under 50 ms)\n",
+                ratio(large.open, small.open), ratio(large.sort, small.sort), ratio(large.end, small.end),
+                ratio(large.pageAtEnd, small.pageAtEnd), ratio(large.onLast, small.onLast));
 
-    PatientLogModel model(store.tblPatients);
-    const double open = firstScreenMs(model);
-    store.tblPatients.setSortFields({"Last_Name", "First_Name", "Patient_id"});
-    const double sorted = firstScreenMs(model);
-    std::printf("%d patients\n", patients);
-    std::printf("open the log, first screen:      %8.1f ms (goal: 300)\n", open);
-    std::printf("sort by last name, first screen: %8.1f ms (goal: 300)\n", sorted);
-
+    // The export of the largest register, and sqlite3 writing the same bytes.
+    const int patients = sizes.last();
+    const QString ours = dir.filePath("export.txt"), theirs = dir.filePath("baseline.txt");
+    const double before = residentMiB();
+    resetPeak();
     QElapsedTimer t;
     t.start();
-    ExportRegister(store.database(), dir.filePath("export.txt"), [](qint64, qint64) { QCoreApplication::processEvents(); return true; });
-    const double ours = t.nsecsElapsed() / 1e9;
-
-    const QString query =
-        "SELECT p.Order_id||'\\'||p.AccnNum||'\\'||p.AccnStr||'\\'||p.Created||'\\'||p.Last_Name||'\\'||p.First_Name"
-        "||'\\'||p.Middle_Initial||'\\'||p.Gender||'\\'||p.Patient_id||'\\'||p.DOB||'\\'||p.Location"
-        "||'\\'||p.Collection_date||'\\'||p.Collection_Time||'\\'||p.Recieve_date||'\\'||p.Recieve_Time||'\\'"
-        "||coalesce(group_concat(t.TestCode, ','), '') FROM patients p LEFT JOIN tests t ON t.Order_id = p.Order_id "
-        "GROUP BY p.Order_id ORDER BY p.AccnNum;";
+    ExportRegister(store.database(), ours, [](qint64, qint64) {
+        QCoreApplication::processEvents();
+        return true;
+    });
+    const double exportSeconds = t.nsecsElapsed() / 1e9;
+    const double peak = peakMiB();
     QProcess sqlite;
-    sqlite.setStandardOutputFile(dir.filePath("baseline.txt"));
+    sqlite.setStandardInputFile(QStringLiteral(TABRIX_SOURCE_DIR "/bench/export_baseline.sql"));
+    sqlite.setStandardOutputFile(theirs);
     t.restart();
-    sqlite.start("sqlite3", {db, query});
+    sqlite.start("sqlite3", {dir.filePath(QStringLiteral("tabrix%1.db").arg(patients))});
     sqlite.waitForFinished(-1);
-    const double baseline = t.nsecsElapsed() / 1e9;
-    std::printf("export:   %10.0f rows/s\n", patients / ours);
-    std::printf("sqlite3:  %10.0f rows/s\n", patients / baseline);
-    std::printf("ratio export/sqlite3 speed: %.2f (goal: at least 1)\n", baseline / ours);
+    const double sqliteSeconds = t.nsecsElapsed() / 1e9;
+    std::printf("export of %d patients: %.2f s (%.0f rows/s), sqlite3 %.2f s; identical bytes: %s\n", patients,
+                exportSeconds, patients / exportSeconds, sqliteSeconds, sameBytes(ours, theirs) ? "yes" : "NO");
+    std::printf("export/sqlite3 speed: %.2f (goal: at least 1.5)\n", sqliteSeconds / exportSeconds);
+    std::printf("export peak memory: %.1f MiB above the %.1f MiB before it (goal: under 32 MiB)\n", peak - before, before);
     return 0;
 }

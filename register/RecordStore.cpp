@@ -4,6 +4,7 @@
 #include "register/DataLink.h"
 #include "register/RegisterCheck.h"
 #include "register/SQUtils.h"
+#include "register/SqliteHandle.h"
 #include "register/DateText.h"
 #include "base/Clock.h"
 
@@ -57,6 +58,14 @@ void RecordStore::Connect(const QString &dataLinkFile)
         m_hasAudit = has("audit_log");
         m_station.setNextNum(getNextTabrix());
         EventLog::Write(QStringLiteral("register opened: %1").arg(RegisterName(m_db)));
+    } catch (const ETabrixError &e) {
+        // A file whose damage keeps it from opening is said as such, with its faults.
+        const bool damaged = !m_damage.isEmpty() || e.message().contains(QLatin1String("malformed"));
+        const QString file = damaged && SqliteHandle(m_db) ? RegisterName(m_db) : QString();
+        Disconnect();
+        if (!file.isEmpty())
+            throw EDamagedRegister(file, m_damage.isEmpty() ? QStringList{e.message()} : m_damage, e.message());
+        throw;
     } catch (...) {
         Disconnect();
         throw;

@@ -20,7 +20,8 @@ public:
 
     // Reads the data link file, opens the database, makes SQLite's quick check of
     // a register file (within a second; damage()), then opens the patient cursor,
-    // the test cursor and works out TAccn.NextNum. Raises ETabrixError on failure.
+    // the test cursor and works out TAccn.NextNum. Raises ETabrixError on failure;
+    // EDamagedRegister when the register file is too damaged to be opened.
     void Connect(const QString &dataLinkFile);
     // What the quick check at Connect found wrong with the register file; empty when whole.
     const QStringList &damage() const { return m_damage; }

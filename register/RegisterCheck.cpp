@@ -10,8 +10,11 @@ namespace Tabrix {
 QStringList CheckRegisterFile(const QSqlDatabase &db, bool quick, int timeLimitMs, int limit)
 {
     sqlite3 *handle = SqliteHandle(db);
-    if (!handle)
-        return {};
+    return handle ? CheckSqliteFile(handle, quick, timeLimitMs, limit) : QStringList();
+}
+
+QStringList CheckSqliteFile(sqlite3 *handle, bool quick, int timeLimitMs, int limit)
+{
     QElapsedTimer clock;
     clock.start();
     // SQLite asks every thousand steps whether to go on; past the time it stops.
@@ -32,11 +35,11 @@ QStringList CheckRegisterFile(const QSqlDatabase &db, bool quick, int timeLimitM
     int rc = sqlite3_prepare_v2(handle, sql.constData(), -1, &statement, nullptr);
     if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            if (const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
-                                         .remove(QStringLiteral("*** in database main ***"))
-                                         .trimmed();
-                line != QLatin1String("ok"))
-                faults << line;
+            // One row may hold several faults, a line each.
+            for (QString line : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).split(u'\n'))
+                if (line = line.remove(QStringLiteral("*** in database main ***")).trimmed();
+                    !line.isEmpty() && line != QLatin1String("ok"))
+                    faults << line;
     const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
     sqlite3_finalize(statement);
     sqlite3_progress_handler(handle, 0, nullptr, nullptr);
@@ -57,18 +60,51 @@ QString RegisterName(const QSqlDatabase &db)
     return QStringLiteral("the database %1 on %2:%3").arg(db.databaseName(), db.hostName()).arg(db.port());
 }
 
-QString DamagedRegisterText(const QSqlDatabase &db, const QString &programDir, const QStringList &faults)
+namespace {
+
+// A program folder as a command names it.
+QString folderArgument(QString dir)
 {
-    const QString file = RegisterName(db);
-    QString dir = programDir;
     if (dir.size() > 1 && dir.endsWith(u'/'))
         dir.chop(1);
-    return QStringLiteral("The register %1 is damaged: %2%3\n\nRegistrations may be missing or fail to save. Close "
-                          "Tabrix on every station that uses it, run \"tabrix-register check %4\" to see the damage, and "
-                          "restore the register from its last backup (see \"man tabrix-register\"); File > Export "
-                          "writes every registration that can still be read.")
-        .arg(file, faults.value(0).simplified(),
-             faults.size() > 1 ? QStringLiteral(" (and %1 more faults)").arg(faults.size() - 1) : QString(), dir);
+    return dir;
+}
+
+QString firstFault(const QStringList &faults)
+{
+    return faults.value(0).simplified() +
+           (faults.size() > 1 ? QStringLiteral(" (and %1 more faults)").arg(faults.size() - 1) : QString());
+}
+
+} // namespace
+
+QString DamagedRegisterText(const QSqlDatabase &db, const QString &programDir, const QStringList &faults)
+{
+    const QString dir = folderArgument(programDir);
+    return QStringLiteral("The register %1 is damaged: %2\n\nRegistrations may be missing or fail to save. Close "
+                          "Tabrix on every station that uses it, run \"tabrix-register check %3\" to see the damage and "
+                          "\"tabrix-register repair %3\" to rebuild it from the registrations it holds; when they are "
+                          "damaged themselves, restore the register from its last backup (see \"man tabrix-register\"). "
+                          "File > Export writes every registration that can still be read.")
+        .arg(RegisterName(db), firstFault(faults), dir);
+}
+
+QString RepairQuestion(const EDamagedRegister &damage, const QString &programDir)
+{
+    return QStringLiteral("The register %1 is damaged and cannot be opened: %2\n\nTabrix can rebuild it from the "
+                          "registrations it holds, keeping a copy of the damaged file beside it (as \"tabrix-register "
+                          "repair %3\" does). Close Tabrix on every other station that uses this register first.\n\n"
+                          "Rebuild the register now?")
+        .arg(damage.file, firstFault(damage.faults), folderArgument(programDir));
+}
+
+QString RepairedText(const QString &file, qint64 registrations, const QString &damagedCopy)
+{
+    return QStringLiteral("The register %1 was rebuilt and is whole: it holds %2 registrations. The damaged file is "
+                          "kept as %3.")
+        .arg(file)
+        .arg(registrations)
+        .arg(damagedCopy);
 }
 
 } // namespace Tabrix

@@ -106,6 +106,60 @@ QList<QByteArray> CapturedJobs(const QStringList &before, int count)
     return CapturedJobsById(before, count).values();
 }
 
+bool ExecOnFile(const QString &file, const QStringList &statements)
+{
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "file");
+        db.setDatabaseName(file);
+        done = db.open();
+        QSqlQuery q(db);
+        for (const QString &statement : statements)
+            done = done && q.exec(statement);
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("file");
+    return done;
+}
+
+bool FillRegisterFile(const QString &file, int patients)
+{
+    QStringList rows;
+    for (int i = 0; i < patients; ++i)
+        rows << QString("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name) VALUES (%1, 'X%2', '2026-12-08', "
+                        "'PATIENT %2')").arg(100012345 + i).arg(12345 + i);
+    return ExecOnFile(file, rows + QStringList{"INSERT INTO tests (Order_id, TestCode) SELECT Order_id, 'CBC' FROM patients",
+                                               "PRAGMA wal_checkpoint(TRUNCATE)"});
+}
+
+void DamageIndexes(const QString &file, const QStringList &indexes)
+{
+    QList<qint64> roots;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "roots");
+        db.setDatabaseName(file);
+        db.open();
+        for (const QString &index : indexes) {
+            QSqlQuery q(db);
+            q.prepare("SELECT rootpage FROM sqlite_schema WHERE type = 'index' AND name = ?");
+            q.addBindValue(index);
+            if (!q.exec() || !q.next())
+                qFatal("no index %s in %s", qPrintable(index), qPrintable(file));
+            roots << q.value(0).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("roots");
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        qFatal("cannot open %s", qPrintable(file));
+    for (qint64 root : roots) {
+        f.seek((root - 1) * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+}
+
 QList<QVariantList> QueryRows(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);

@@ -61,6 +61,15 @@ QStringList SpoolerJobs();
 QMap<int, QByteArray> CapturedJobsById(const QStringList &before, int count);
 QList<QByteArray> CapturedJobs(const QStringList &before, int count);
 
+// Runs statements on an SQLite file over a connection of its own; false when one fails.
+bool ExecOnFile(const QString &file, const QStringList &statements);
+// An SQLite register file holding `patients` registrations (X12345 on), each with a
+// test, all in the file itself (its log checkpointed).
+bool FillRegisterFile(const QString &file, int patients);
+// Overwrites the first page of each of these indexes of an SQLite file, as a
+// failing disk leaves them: the file can no longer be opened as a register.
+void DamageIndexes(const QString &file, const QStringList &indexes);
+
 // Every row of a query, each as its values.
 QList<QVariantList> QueryRows(const QSqlDatabase &db, const QString &sql);
 

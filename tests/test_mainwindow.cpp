@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,6 +337,53 @@ TEST(Startup, ARegisterThatCannotOpenEndsTheProgramWithoutSavingThePosition)
         EXPECT_TRUE(prompter.errors[0].contains(c.detail)) << qPrintable(prompter.errors[0]);
         EXPECT_EQ(folder.readFile("tabrix.ini"), "[Defaults]\nShowSplash=0\n");
     }
+}
+
+// A damaged index keeps the register from opening at all: the start offers to
+// rebuild it from the registrations it holds, and goes on when that is done.
+TEST(Startup, ARegisterTooDamagedToOpenIsRebuiltWhenTheUserSaysSo)
+{
+    Support::ProgramFolder folder;
+    folder.writeFile("tabrix.ini", "[Defaults]\nShowSplash=0\n");
+    folder.createRegister();
+    const QString file = folder.path("tabrix.db");
+    ASSERT_TRUE(Support::FillRegisterFile(file, 500));
+    Support::DamageIndexes(file, {"AccnNum"});
+    const QByteArray damaged = folder.readFile("tabrix.db");
+    {
+        Support::RecordingPrompter prompter; // No: the program ends, and the register stays as it was
+        EXPECT_EQ(RunTabrix(*qApp, prompter, folder.programFile()), 1);
+        ASSERT_EQ(prompter.questions.size(), 1);
+        EXPECT_TRUE(prompter.questions[0].startsWith("The register " + file + " is damaged and cannot be opened: Page "))
+            << qPrintable(prompter.questions[0]);
+        EXPECT_TRUE(prompter.questions[0].contains("(as \"tabrix-register repair " + QDir(folder.path("")).absolutePath() + "\" does)"))
+            << qPrintable(prompter.questions[0]);
+        EXPECT_TRUE(prompter.questions[0].endsWith("Rebuild the register now?"));
+        EXPECT_TRUE(prompter.errors.isEmpty());
+        EXPECT_EQ(folder.readFile("tabrix.db"), damaged);
+    }
+    Support::RecordingPrompter prompter;
+    prompter.answers = {true};
+    closeAboutBoxes();
+    bool shown = false;
+    auto *closeMain = new QTimer(qApp);
+    QObject::connect(closeMain, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<TfrmMain *>(w); main && main->isVisible()) {
+                shown = true;
+                EXPECT_EQ(main->store().tblPatients.count(), 500);
+                main->close();
+            }
+    });
+    closeMain->start(50);
+    EXPECT_EQ(RunTabrix(*qApp, prompter, folder.programFile()), 0);
+    delete closeMain;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(prompter.errors.isEmpty()) << qPrintable(prompter.errors.join('|'));
+    const QStringList kept = QDir(folder.path("")).entryList({"tabrix.db.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(prompter.informations, QStringList{"The register " + file + " was rebuilt and is whole: it holds 500 "
+                                                 "registrations. The damaged file is kept as " + folder.path(kept[0]) + "."});
 }
 
 TEST(Startup, ASettingsFileSavedAsUtf16EndsTheStartWithWhatToDo)

@@ -92,25 +92,15 @@ struct Stations {
     }
 };
 
-// Runs statements on an SQLite register file, on a connection of their own; false
-// at the first that fails.
-bool execOnFile(const QString &file, const QStringList &statements)
+// Runs tabrix-register with `args`: its exit status, and all it said in `said`.
+int registerTool(const QStringList &args, QString *said)
 {
-    bool done = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "file");
-        db.setDatabaseName(file);
-        done = db.open();
-        QSqlQuery q(db);
-        for (const QString &statement : statements)
-            done = done && q.exec(statement);
-        q = QSqlQuery();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("file");
-    return done;
+    QProcess tool;
+    tool.start(QStringLiteral(TABRIX_REGISTER_TOOL), args);
+    tool.waitForFinished(60000);
+    *said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    return tool.exitCode();
 }
-
 } // namespace
 
 TEST(SharedRegister, EightStationsOnOneRangeNeverGiveANumberTwice)
@@ -218,7 +208,7 @@ TEST(SharedRegister, UpgradeMakesTheIndexUniqueOrListsTheNumbersHeldTwice)
                             "(100012346, 'X12346', '2026-12-08T09:31:00.000', 'DOE', 'JANE')",
                             "(100012345, 'X12345', '2026-12-08T09:32:00.000', 'ROE', 'RICHARD')"})
         old << QString("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name, First_Name) VALUES ") + row;
-    ASSERT_TRUE(execOnFile(file, old));
+    ASSERT_TRUE(Support::ExecOnFile(file, old));
     RegisterSetup::WriteDataLink(folder.path("tabrix.udl"), "Provider=SQLite;Data Source=tabrix.db");
     const QByteArray before = folder.readFile("tabrix.db");
 
@@ -233,12 +223,12 @@ TEST(SharedRegister, UpgradeMakesTheIndexUniqueOrListsTheNumbersHeldTwice)
     EXPECT_EQ(folder.readFile("tabrix.db"), before); // byte for byte
 
     // Without the second X12345 the index becomes unique and refuses one.
-    ASSERT_TRUE(execOnFile(file, {"DELETE FROM patients WHERE Last_Name = 'ROE'"}));
+    ASSERT_TRUE(Support::ExecOnFile(file, {"DELETE FROM patients WHERE Last_Name = 'ROE'"}));
     tool.start(QStringLiteral(TABRIX_REGISTER_TOOL), {"upgrade", folder.path("")});
     ASSERT_TRUE(tool.waitForFinished(20000));
     EXPECT_EQ(tool.exitCode(), 0) << qPrintable(QString::fromUtf8(tool.readAllStandardError()));
-    EXPECT_FALSE(execOnFile(file, {"INSERT INTO patients (AccnNum, AccnStr, Created) VALUES (100012346, 'X12346', '2026-12-08')"}));
-    EXPECT_TRUE(execOnFile(file, {"SELECT Label_id, Digest, Reprint FROM label_log"})); // and the ledger is there
+    EXPECT_FALSE(Support::ExecOnFile(file, {"INSERT INTO patients (AccnNum, AccnStr, Created) VALUES (100012346, 'X12346', '2026-12-08')"}));
+    EXPECT_TRUE(Support::ExecOnFile(file, {"SELECT Label_id, Digest, Reprint FROM label_log"})); // and the ledger is there
 }
 
 TEST(SetupTool, ABackupWhileEightStationsSaveIsWholeAndHoldsEveryRegistrationCommittedBefore)
@@ -305,13 +295,7 @@ TEST(SetupTool, ADamagedRegisterIsSaidAtStartAndNamedByTheCheck)
         GTEST_SKIP() << "the file check is SQLite's";
     Support::ProgramFolder folder;
     folder.createRegister();
-    QStringList rows;
-    for (int i = 0; i < 5000; ++i)
-        rows << QString("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name) VALUES (%1, 'X%2', '2026-12-08', "
-                        "'PATIENT %2')").arg(100012345 + i).arg(12345 + i);
-    ASSERT_TRUE(execOnFile(folder.path("tabrix.db"), rows + QStringList{"INSERT INTO tests (Order_id, TestCode) SELECT "
-                                                                        "Order_id, 'CBC' FROM patients",
-                                                                        "PRAGMA wal_checkpoint(TRUNCATE)"}));
+    ASSERT_TRUE(Support::FillRegisterFile(folder.path("tabrix.db"), 5000));
     // The export of the whole register, to hold the damaged one's against.
     QList<QByteArray> whole;
     {
@@ -368,6 +352,81 @@ TEST(SetupTool, ADamagedRegisterIsSaidAtStartAndNamedByTheCheck)
     const QList<QByteArray> salvaged = folder.readFile("damaged.txt").split('\n');
     EXPECT_EQ(salvaged, expected);
     EXPECT_EQ(salvaged.size() - 1 + unreadable.size(), 5000) << qPrintable(unreadable.join(' '));
+
+    // With the registrations themselves damaged there is nothing to rebuild from: nothing changes.
+    const QByteArray damaged = folder.readFile("tabrix.db");
+    store.Disconnect();
+    EXPECT_EQ(registerTool({"repair", folder.path("")}, &said), 1);
+    EXPECT_TRUE(said.startsWith("tabrix-register: The registrations themselves are damaged (table patients: ")) << qPrintable(said);
+    EXPECT_EQ(folder.readFile("tabrix.db"), damaged);
+    EXPECT_EQ(QDir(folder.path("")).entryList({"tabrix.db.*"}), QStringList());
+}
+
+// A damaged index keeps the register from opening at all, though every registration
+// is still there: the repair rebuilds the register from them.
+TEST(SetupTool, ARegisterWithDamagedIndexesIsRebuiltWholeFromItsRegistrations)
+{
+    if (Support::ProgramFolder::onPostgres())
+        GTEST_SKIP() << "the file repair is SQLite's";
+    Support::ProgramFolder folder;
+    folder.createRegister();
+    const QString file = folder.path("tabrix.db");
+    // The newest registrations deleted: their numbers and row ids are never given again.
+    ASSERT_TRUE(Support::FillRegisterFile(file, 3000));
+    ASSERT_TRUE(Support::ExecOnFile(file, {"DELETE FROM patients WHERE Order_id > 2990", "PRAGMA wal_checkpoint(TRUNCATE)"}));
+    QList<QByteArray> whole;
+    {
+        RecordStore store{folder.station};
+        store.Connect(folder.path("tabrix.udl"));
+        ASSERT_TRUE(ExportRegister(store.database(), folder.path("whole.txt"), [](qint64, qint64) { return true; }));
+    }
+    Support::DamageIndexes(file, {"AccnNum", "patients_AccnStr"});
+    const QByteArray damaged = folder.readFile("tabrix.db");
+    QString said;
+    {
+        // Held alone or not at all: not while a station has the register open.
+        QSqlDatabase station = QSqlDatabase::addDatabase("QSQLITE", "station");
+        station.setDatabaseName(file);
+        ASSERT_TRUE(station.open());
+        ASSERT_EQ(Support::QueryRows(station, "SELECT count(*) FROM tests"), (QList<QVariantList>{{2990}}));
+        EXPECT_EQ(registerTool({"repair", folder.path("")}, &said), 1);
+        EXPECT_TRUE(said.startsWith("tabrix-register: Another program has the register " + file + " open")) << qPrintable(said);
+        EXPECT_EQ(folder.readFile("tabrix.db"), damaged);
+        station.close();
+    }
+    QSqlDatabase::removeDatabase("station");
+    {
+        RecordStore store{folder.station};
+        try {
+            store.Connect(folder.path("tabrix.udl"));
+            ADD_FAILURE() << "a register with damaged indexes opened";
+        } catch (const EDamagedRegister &e) {
+            EXPECT_EQ(e.file, file);
+            EXPECT_TRUE(e.faults.contains("Page 4: btreeInitPage() returns error code 11")) << qPrintable(e.faults.join('|'));
+        }
+    }
+
+    ASSERT_EQ(registerTool({"repair", folder.path("")}, &said), 0) << qPrintable(said);
+    const QStringList kept = QDir(folder.path("")).entryList({"tabrix.db.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(said.startsWith("The register " + file + " was damaged:\n  Page ")) << qPrintable(said);
+    EXPECT_TRUE(said.endsWith("The register " + file + " was rebuilt and is whole: it holds 2990 registrations. The "
+                              "damaged file is kept as " + folder.path(kept[0]) + ".\n"))
+        << qPrintable(said);
+    EXPECT_EQ(folder.readFile(kept[0]).mid(100), damaged.mid(100)); // past the header's change counters
+    EXPECT_EQ(registerTool({"check", folder.path("")}, &said), 0) << qPrintable(said);
+    EXPECT_EQ(registerTool({"repair", folder.path("")}, &said), 0);
+    EXPECT_EQ(said, "The register " + file + " is whole: nothing to repair.\n");
+
+    // Every registration as it was, and the numbering goes on after the deleted ones.
+    RecordStore store{folder.station};
+    store.Connect(folder.path("tabrix.udl"));
+    ASSERT_TRUE(ExportRegister(store.database(), folder.path("rebuilt.txt"), [](qint64, qint64) { return true; }));
+    EXPECT_EQ(folder.readFile("rebuilt.txt"), folder.readFile("whole.txt"));
+    EXPECT_EQ(Support::AddPatient(store, {{"AccnNum", 100099999}, {"AccnStr", "X99999"}, {"Created", QDateTime(QDate(2026, 12, 9), QTime(8, 0))}}),
+              3001);
+    EXPECT_THROW(Support::AddPatient(store, {{"AccnNum", 100012345}, {"AccnStr", "X12345"}, {"Created", QDateTime(QDate(2026, 12, 9), QTime(8, 0))}}),
+                 EDatabaseError); // the unique index is back
 }
 
 TEST(SetupTool, AKeptRegisterGetsItsDataLinkFileAndAnythingElseIsRefused)
@@ -383,7 +442,7 @@ TEST(SetupTool, AKeptRegisterGetsItsDataLinkFileAndAnythingElseIsRefused)
     QString said;
     folder.writeFile("notes.db", "not a register");
     folder.writeFile("half.db", "");
-    ASSERT_TRUE(execOnFile(folder.path("half.db"), {"CREATE TABLE patients (AccnNum INTEGER)"}));
+    ASSERT_TRUE(Support::ExecOnFile(folder.path("half.db"), {"CREATE TABLE patients (AccnNum INTEGER)"}));
     for (const char *file : {"notes.db", "half.db"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(tool(folder.path(file), &said), 1);
@@ -393,7 +452,7 @@ TEST(SetupTool, AKeptRegisterGetsItsDataLinkFileAndAnythingElseIsRefused)
     EXPECT_EQ(folder.readFile("notes.db"), "not a register");
 
     ASSERT_EQ(tool(folder.path("kept.db"), &said), 0) << qPrintable(said);
-    ASSERT_TRUE(execOnFile(folder.path("kept.db"), {"INSERT INTO patients (AccnNum, AccnStr, Created) VALUES "
+    ASSERT_TRUE(Support::ExecOnFile(folder.path("kept.db"), {"INSERT INTO patients (AccnNum, AccnStr, Created) VALUES "
                                                     "(100012345, 'X12345', '2026-12-08')"}));
     QFile::remove(folder.path("tabrix.udl")); // a reinstall: the register is there, its data link file not
     EXPECT_EQ(tool(folder.path("kept.db"), &said), 0);

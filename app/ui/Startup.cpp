@@ -6,6 +6,7 @@
 #include "base/StationAccess.h"
 #include "labels/Printers.h"
 #include "register/RegisterCheck.h"
+#include "register/RegisterRepair.h"
 #include "register/Station.h"
 #include "app/ui/TfrmMain.h"
 #include "base/ui/Pictures.h"
@@ -60,6 +61,32 @@ void waitForSplash(TfrmSplash &splash)
         else if (wasActive)
             break;
     }
+}
+
+// Opens the register the data link file names. A register file too damaged to be
+// opened may be rebuilt there and then, when the user says so; false when the
+// register stays closed (the reason has been shown).
+bool openRegister(RecordStore &store, const ProgramFiles &files)
+{
+    const QString udl = files.withExt(QStringLiteral(".udl"));
+    try {
+        try {
+            store.Connect(udl);
+        } catch (const EDamagedRegister &damage) {
+            if (!prompter().ask(QuestionKind::Warning, RepairQuestion(damage, files.ProgramDir)))
+                return false;
+            const RegisterRepair repair = RepairSqliteRegister(damage.file);
+            EventLog::Write(QStringLiteral("register rebuilt: %1, damaged file kept as %2").arg(damage.file, repair.damagedCopy));
+            store.Connect(udl);
+            prompter().inform(RepairedText(damage.file, repair.registrations, repair.damagedCopy));
+        }
+    } catch (const ETabrixError &e) {
+        ShowError(QStringLiteral("Database Error:  ") + e.message());
+        return false;
+    }
+    if (const QStringList &damage = store.damage(); !damage.isEmpty())
+        ShowError(DamagedRegisterText(store.database(), files.ProgramDir, damage));
+    return true;
 }
 
 } // namespace
@@ -117,15 +144,7 @@ int RunTabrix(QApplication &app, Prompter &prompter, const QString &programFile)
     if (!showSplash(*splash, station.settings()))
         splash->close();
 
-    bool opened = true;
-    try {
-        main.store().Connect(files.withExt(QStringLiteral(".udl")));
-        if (const QStringList &damage = main.store().damage(); !damage.isEmpty())
-            ShowError(DamagedRegisterText(main.store().database(), files.ProgramDir, damage));
-    } catch (const ETabrixError &e) {
-        ShowError(QStringLiteral("Database Error:  ") + e.message());
-        opened = false;
-    }
+    const bool opened = openRegister(main.store(), files);
 
     TfrmPatientLog patientLog(station, &main);
     main.setPatientLog(&patientLog);

@@ -18,6 +18,9 @@
 //     stations keep working, checks the copy and prints what it holds
 //   tabrix-register check PROGRAM_DIR
 //     runs SQLite's integrity check on the register and names every fault
+//   tabrix-register repair PROGRAM_DIR
+//     rebuilds a damaged SQLite register from the registrations it holds, keeping
+//     the damaged file beside it; only while no station has it open
 //   tabrix-register range PROGRAM_DIR FIRST LAST | --show
 //     writes the station's accession range into PROGRAM_DIR/tabrix.ini as the
 //     options dialog does, after its checks; --show prints the range and the next
@@ -29,6 +32,7 @@
 #include "register/DataLink.h"
 #include "register/RecordStore.h"
 #include "register/RegisterCheck.h"
+#include "register/RegisterRepair.h"
 #include "register/RegisterStatement.h"
 #include "register/SQUtils.h"
 #include "register/Station.h"
@@ -143,12 +147,39 @@ int check(const QString &udlFile)
         std::fprintf(stderr, "tabrix-register: the register of %s is damaged:\n", qPrintable(udlFile));
         for (const QString &fault : faults)
             std::fprintf(stderr, "  %s\n", qPrintable(fault));
-        std::fprintf(stderr, "Close Tabrix on every station that uses it and restore the register from its last "
-                             "backup (see tabrix-register(1)); File > Export writes every registration that can still "
-                             "be read, and names the rest.\n");
+        std::fprintf(stderr, "Close Tabrix on every station that uses it and run \"tabrix-register repair %s\" to "
+                             "rebuild it from the registrations it holds; when they are damaged themselves, restore the "
+                             "register from its last backup (see tabrix-register(1)). File > Export writes every "
+                             "registration that can still be read, and names the rest.\n",
+                     qPrintable(QFileInfo(udlFile).absolutePath()));
         return 1;
     }
     std::printf("The register of %s is whole.\n", qPrintable(udlFile));
+    return 0;
+}
+
+// A damaged register rebuilt from what its tables hold.
+int repair(const QString &udlFile)
+{
+    const DataLink link = DataLink::Read(udlFile);
+    if (isPostgres(link))
+        refusePostgres(link, "repair");
+    QString file;
+    {
+        QSqlDatabase db = link.Connect(QStringLiteral("tabrix-repair"), QFileInfo(udlFile).absolutePath());
+        file = RegisterName(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tabrix-repair"));
+    const RegisterRepair done = RepairSqliteRegister(file);
+    if (done.faults.isEmpty()) {
+        std::printf("The register %s is whole: nothing to repair.\n", qPrintable(file));
+        return 0;
+    }
+    std::printf("The register %s was damaged:\n", qPrintable(file));
+    for (const QString &fault : done.faults)
+        std::printf("  %s\n", qPrintable(fault));
+    std::printf("%s\n", qPrintable(RepairedText(file, done.registrations, done.damagedCopy)));
     return 0;
 }
 
@@ -211,14 +242,15 @@ const char Usage[] = "Usage: tabrix-register sqlite PROGRAM_DIR [DB_FILE]\n"
                      "       tabrix-register verify PROGRAM_DIR\n"
                      "       tabrix-register backup PROGRAM_DIR FILE\n"
                      "       tabrix-register check PROGRAM_DIR\n"
+                     "       tabrix-register repair PROGRAM_DIR\n"
                      "       tabrix-register range PROGRAM_DIR FIRST LAST | --show\n"
                      "Creates an empty register (an SQLite file, or the tables in an empty PostgreSQL\n"
                      "database) and the data link file PROGRAM_DIR/tabrix.udl naming it (only the\n"
                      "file, for an SQLite register kept from before); brings an existing register up\n"
                      "to this version's schema; counts the registrations of an SQLite register;\n"
                      "checks a register's audit trail; copies an SQLite register whole while stations\n"
-                     "work and checks the copy; checks a register file for damage; sets or shows the\n"
-                     "station's accession range.\n"
+                     "work and checks the copy; checks a register file for damage and rebuilds a\n"
+                     "damaged one from its registrations; sets or shows the station's accession range.\n"
                      "See tabrix-register(1).\n";
 
 int run(const QStringList &args)
@@ -236,6 +268,8 @@ int run(const QStringList &args)
         return backup(udl(), args[2]);
     if (args.size() == 2 && args[0] == QLatin1String("check"))
         return check(udl());
+    if (args.size() == 2 && args[0] == QLatin1String("repair"))
+        return repair(udl());
     if ((args.size() == 4 || (args.size() == 3 && args[2] == QLatin1String("--show"))) && args[0] == QLatin1String("range"))
         return range(QDir(args[1]), args);
     const bool postgres = args.value(0) == QLatin1String("postgresql");

@@ -339,6 +339,50 @@ TEST(Startup, ARegisterThatCannotOpenEndsTheProgramWithoutSavingThePosition)
     }
 }
 
+namespace {
+// Runs the program until its main window shows, then closes it: how many
+// registrations its register held then (-1: it never showed).
+qint64 runUntilShown(const Support::ProgramFolder &folder, Prompter &prompter)
+{
+    closeAboutBoxes();
+    qint64 registrations = -1;
+    QTimer closeMain;
+    QObject::connect(&closeMain, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<TfrmMain *>(w); main && main->isVisible()) {
+                registrations = main->store().tblPatients.count();
+                main->close();
+            }
+    });
+    closeMain.start(50);
+    EXPECT_EQ(RunTabrix(*qApp, prompter, folder.programFile()), 0);
+    return registrations;
+}
+} // namespace
+
+// A register file with a few pages overwritten still opens: the start says so at
+// once, naming the file and what to run, and the program goes on.
+TEST(Startup, ADamagedRegisterIsSaidAtOnce)
+{
+    Support::ProgramFolder folder;
+    folder.writeFile("tabrix.ini", "[Defaults]\nShowSplash=0\n");
+    folder.createRegister();
+    const QString file = folder.path("tabrix.db");
+    ASSERT_TRUE(Support::FillRegisterFile(file, 3000));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2 / 4096 * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    Support::RecordingPrompter prompter;
+    EXPECT_GE(runUntilShown(folder, prompter), 0);
+    ASSERT_EQ(prompter.errors.size(), 1);
+    EXPECT_TRUE(prompter.errors[0].startsWith("The register " + file + " is damaged: ")) << qPrintable(prompter.errors[0]);
+    EXPECT_TRUE(prompter.errors[0].contains("\"tabrix-register repair " + QDir(folder.path("")).absolutePath() + "\""))
+        << qPrintable(prompter.errors[0]);
+}
+
 // A damaged index keeps the register from opening at all: the start offers to
 // rebuild it from the registrations it holds, and goes on when that is done.
 TEST(Startup, ARegisterTooDamagedToOpenIsRebuiltWhenTheUserSaysSo)
@@ -364,21 +408,7 @@ TEST(Startup, ARegisterTooDamagedToOpenIsRebuiltWhenTheUserSaysSo)
     }
     Support::RecordingPrompter prompter;
     prompter.answers = {true};
-    closeAboutBoxes();
-    bool shown = false;
-    auto *closeMain = new QTimer(qApp);
-    QObject::connect(closeMain, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *main = qobject_cast<TfrmMain *>(w); main && main->isVisible()) {
-                shown = true;
-                EXPECT_EQ(main->store().tblPatients.count(), 500);
-                main->close();
-            }
-    });
-    closeMain->start(50);
-    EXPECT_EQ(RunTabrix(*qApp, prompter, folder.programFile()), 0);
-    delete closeMain;
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(runUntilShown(folder, prompter), 500);
     EXPECT_TRUE(prompter.errors.isEmpty()) << qPrintable(prompter.errors.join('|'));
     const QStringList kept = QDir(folder.path("")).entryList({"tabrix.db.damaged-*"});
     ASSERT_EQ(kept.size(), 1);

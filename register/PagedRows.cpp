@@ -76,7 +76,7 @@ bool ExportRecordTable(const QSqlDatabase &db, const QString &table, const QStri
         fail(why);
     QSqlQuery count = ExecRegister(db, QStringLiteral("SELECT count(*) FROM %1").arg(table));
     const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
-    QSqlQuery q = ExecRegister(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u','), table, key));
+    QSqlQuery q = ReadRegisterRows(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u','), table, key));
     out.write(columns.join(u',').toUtf8() + "\r\n");
     QByteArray line;
     qint64 written = 0;

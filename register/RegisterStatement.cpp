@@ -1,14 +1,16 @@
 #include "register/RegisterStatement.h"
 #include "base/EventLog.h"
+#include "register/PgStatements.h"
 #include "register/RegisterCheck.h"
+#include "register/SqliteHandle.h"
 
-#include <optional>
 #include "register/WriterWait.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace Tabrix {
 
@@ -52,19 +54,6 @@ EDatabaseError::EDatabaseError(const QSqlDatabase &db, const QSqlError &error)
 
 namespace {
 
-// A statement that failed because the connection to the register server is gone
-// (the server restarted, the network dropped).
-bool connectionLost(const QSqlDatabase &db, const QSqlError &error)
-{
-    if (db.driverName() != QLatin1String("QPSQL"))
-        return false;
-    const QString code = error.nativeErrorCode();
-    const QString text = error.text();
-    return error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
-           || code.startsWith(QLatin1String("57P")) || text.contains(QLatin1String("no connection to the server"))
-           || text.contains(QLatin1String("server closed the connection")) || text.contains(QLatin1String("terminating connection"));
-}
-
 // Opens a connection that was lost anew; says so when the server is still away.
 void reopen(QSqlDatabase &db)
 {
@@ -77,10 +66,35 @@ void reopen(QSqlDatabase &db)
     EventLog::Write(QStringLiteral("register connection lost and opened again: %1").arg(RegisterName(db)));
 }
 
+// Runs statements on a register server in one round trip. A connection lost with
+// nothing of it done is opened again once and the statements sent again; one lost
+// in the middle of a transaction loses the transaction, and says so.
+QList<QSqlQuery> runOnServer(QSqlDatabase db, const QList<Pg::Statement> &statements, bool commit)
+{
+    const bool inTransaction = Pg::InTransaction(db);
+    Pg::Outcome out = Pg::Run(db, statements, commit);
+    if (out.error.isValid() && out.mayRunAgain) {
+        reopen(db);
+        if (inTransaction)
+            Pg::Begin(db);
+        out = Pg::Run(db, statements, commit);
+    } else if (out.error.isValid() && out.error.type() == QSqlError::ConnectionError) {
+        reopen(db); // for what comes next
+        throw EDatabaseError(QStringLiteral("The connection to the register server was lost (%1): nothing of this change "
+                                            "was saved. What you typed is still on screen: save again.")
+                                 .arg(out.error.databaseText().trimmed()));
+    }
+    if (out.error.isValid())
+        throw EDatabaseError(db, out.error);
+    return out.results;
+}
+
 } // namespace
 
 QSqlQuery ExecRegister(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
+    if (Pg::IsServer(db))
+        return std::move(runOnServer(db, {{sql, values}}, false).first());
     const auto run = [&] {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -95,17 +109,17 @@ QSqlQuery ExecRegister(QSqlDatabase db, const QString &sql, const QVariantList &
     if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
         if (const QString fault = registerFileFault(db); !fault.isEmpty())
             throw EDatabaseError(fault);
-    const bool wasOpen = db.isOpen();
-    QSqlQuery q = wasOpen ? run() : QSqlQuery();
-    if (wasOpen && !q.lastError().isValid())
-        return q;
-    if (wasOpen && !connectionLost(db, q.lastError()))
-        throw EDatabaseError(db, q.lastError());
-    // Once more on a new connection: the same statement with the same values.
-    q = QSqlQuery();
-    reopen(db);
-    q = run();
+    QSqlQuery q = run();
     if (q.lastError().isValid())
+        throw EDatabaseError(db, q.lastError());
+    return q;
+}
+
+QSqlQuery ReadRegisterRows(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
         throw EDatabaseError(db, q.lastError());
     return q;
 }
@@ -123,7 +137,7 @@ QVariant InsertReturningKey(QSqlDatabase db, const QString &insert, const QVaria
     // PostgreSQL answers a RETURNING only once the statement is done. SQLite hands
     // a RETURNING row over before its autocommit is known, so there the statement
     // runs to its end and its key is read afterwards.
-    if (db.driverName() == QLatin1String("QPSQL")) {
+    if (Pg::IsServer(db)) {
         QSqlQuery q = ExecRegister(db, insert + QStringLiteral(" RETURNING ") + keyColumn, values);
         if (!q.next())
             throw EDatabaseError(QStringLiteral("The register gave no key for the new row"));
@@ -132,38 +146,89 @@ QVariant InsertReturningKey(QSqlDatabase db, const QString &insert, const QVaria
     return ExecRegister(db, insert, values).lastInsertId();
 }
 
-// Transactions are begun and ended unprepared: PostgreSQL prepares no BEGIN.
+int RegisterBatch::add(const QString &sql, const QVariantList &values)
+{
+    m_statements << Pg::Statement{sql, values};
+    return int(m_statements.size() - 1);
+}
+
+void RegisterBatch::run()
+{
+    run(false);
+}
+
+void RegisterBatch::run(bool commit)
+{
+    if (Pg::IsServer(m_db)) {
+        m_results = runOnServer(m_db, m_statements, commit);
+    } else {
+        m_results.clear();
+        for (const Pg::Statement &statement : std::as_const(m_statements))
+            m_results << ExecRegister(m_db, statement.sql, statement.values);
+        if (commit && !m_db.commit())
+            throw EDatabaseError(m_db, m_db.lastError());
+    }
+    m_statements.clear();
+}
+
+QSqlQuery RegisterBatch::take(int place)
+{
+    return place >= 0 && place < m_results.size() ? std::move(m_results[place]) : QSqlQuery();
+}
+
+namespace {
+bool inSqliteTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = SqliteHandle(db);
+    return handle && !sqlite3_get_autocommit(handle);
+}
+} // namespace
+
+// On a server BEGIN goes with the first statements; SQLite takes the register's
+// write lock at once (BEGIN IMMEDIATE), begun and ended unprepared.
 RegisterTransaction::RegisterTransaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
-    const bool sqlite = m_db.driverName() == QLatin1String("QSQLITE");
-    const auto begin = [&]() -> std::optional<QSqlError> {
-        QSqlQuery q(m_db);
-        if (sqlite ? q.exec(QStringLiteral("BEGIN IMMEDIATE")) : m_db.transaction())
-            return std::nullopt;
-        return sqlite ? q.lastError() : m_db.lastError();
-    };
-    auto failed = m_db.isOpen() ? begin() : QSqlError();
-    // A connection to a server that was lost is opened again once: nothing was done in it yet.
-    if (failed && (!m_db.isOpen() || connectionLost(m_db, *failed))) {
-        reopen(m_db);
-        failed = begin();
+    if (Pg::IsServer(m_db)) {
+        if (Pg::InTransaction(m_db))
+            return; // within one already: that one commits
+        if (!m_db.isOpen())
+            reopen(m_db);
+        Pg::Begin(m_db);
+        m_open = true;
+        return;
     }
-    if (failed)
-        throw EDatabaseError(m_db, *failed);
+    if (inSqliteTransaction(m_db))
+        return;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw EDatabaseError(m_db, q.lastError());
     m_open = true;
 }
 
 RegisterTransaction::~RegisterTransaction()
 {
-    if (m_open)
+    if (!m_open)
+        return;
+    if (Pg::IsServer(m_db))
+        Pg::Rollback(m_db);
+    else
         m_db.rollback();
 }
 
 void RegisterTransaction::commit()
 {
-    if (!m_db.commit())
-        throw EDatabaseError(m_db, m_db.lastError());
+    RegisterBatch nothing(m_db);
+    commit(nothing);
+}
+
+void RegisterTransaction::commit(RegisterBatch &last)
+{
+    if (!m_open) {
+        last.run();
+        return;
+    }
+    last.run(true);
     m_open = false;
 }
 

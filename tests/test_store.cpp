@@ -1,6 +1,7 @@
 #include "base/TabrixDefs.h"
 #include "log/PatientLogModel.h"
 #include "register/RecordStore.h"
+#include "register/RegisterStatement.h"
 #include "register/RegistrationFinder.h"
 #include "register/SQUtils.h"
 #include "tests/TestSupport.h"
@@ -240,6 +241,51 @@ TEST(Store, TypingIntoAnEmptyRegisterStartsANewRow)
     p.Edit();
     EXPECT_EQ(p.state(), Cursor::State::Insert);
     EXPECT_EQ(newRecords, 1);
+}
+
+// A register server that ends the connection in the middle of a transaction (a
+// restart) takes the transaction with it: what follows is not run on a new
+// connection as if on its own, so nothing of it is kept, and the save says so.
+TEST(Store, AConnectionLostInTheMiddleOfATransactionKeepsNothingOfIt)
+{
+    if (!Support::ProgramFolder::onPostgres())
+        GTEST_SKIP() << "a register server's connection";
+    Register r;
+    r.open();
+    QSqlDatabase db = r.store.database();
+    const auto insert = [&](qint32 accn) {
+        ExecRegister(db, "INSERT INTO patients (AccnNum, AccnStr, Created) VALUES (?, ?, ?)",
+                     {accn, AccnNumToStr(accn), QDateTime(QDate(2026, 12, 8), QTime(9, 30))});
+    };
+    {
+        RegisterTransaction transaction(db);
+        insert(100012345);
+        QSqlQuery backend = ExecRegister(db, "SELECT pg_backend_pid()");
+        ASSERT_TRUE(backend.next());
+        {
+            const QStringList pg = qEnvironmentVariable("TABRIX_TEST_PG").split(':');
+            QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+            admin.setHostName(pg[0]);
+            admin.setPort(pg[1].toInt());
+            admin.setUserName("postgres");
+            admin.setDatabaseName("postgres");
+            ASSERT_TRUE(admin.open());
+            EXPECT_EQ(Support::QueryRows(admin, QString("SELECT pg_terminate_backend(%1)").arg(backend.value(0).toInt())),
+                      (QList<QVariantList>{{true}}));
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase("admin");
+        try {
+            insert(100012346);
+            ADD_FAILURE() << "the second row was saved on a connection of its own";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith("The connection to the register server was lost (")) << qPrintable(e.message());
+        }
+    }
+    // The connection was opened again for what comes next.
+    QSqlQuery rows = ExecRegister(db, "SELECT count(*) FROM patients");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 0);
 }
 
 TEST(PatientLog, ALargeRegistersRowsAreRightWhereverTheyAreReadFrom)

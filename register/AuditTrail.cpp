@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <pwd.h>
+#include <utility>
 #include <unistd.h>
 
 namespace Tabrix {
@@ -39,32 +40,60 @@ const char *const Columns = "Audit_id, Station, Seq, Logged, OsUser, Version, Ac
 
 } // namespace
 
-void WriteAuditRow(const QSqlDatabase &db, const QString &station, const AuditEntry &e)
+void AuditChain::readEnd(RegisterBatch &batch, const QString &station)
 {
-    // The chain's last place, held (PostgreSQL: locked) until the transaction ends;
-    // a new chain's first, so that two writers of one station's first row take turns.
-    const bool pg = db.driverName() == QLatin1String("QPSQL");
-    ExecRegister(db, QStringLiteral("INSERT INTO audit_head (Station, Seq, Digest) VALUES (?, 0, '') "
-                                    "ON CONFLICT (Station) DO NOTHING"),
-                 {NonNullText(station)});
-    QSqlQuery head = ExecRegister(db, QStringLiteral("SELECT Seq, Digest FROM audit_head WHERE Station = ?%1")
-                                          .arg(pg ? QStringLiteral(" FOR UPDATE") : QString()),
-                                  {NonNullText(station)});
+    // A new chain's first place is made first, so that two writers of one
+    // station's first row take turns; then the end is held (PostgreSQL: locked)
+    // until the transaction ends (SQLite's transaction holds the register).
+    const bool pg = Pg::IsServer(batch.database());
+    batch.add(QStringLiteral("INSERT INTO audit_head (Station, Seq, Digest) VALUES (?, 0, '') ON CONFLICT (Station) DO NOTHING"),
+              {NonNullText(station)});
+    m_readAt = batch.add(QStringLiteral("SELECT Station, Seq, Digest FROM audit_head WHERE Station = ?%1")
+                             .arg(pg ? QStringLiteral(" FOR UPDATE") : QString()),
+                         {NonNullText(station)});
+}
+
+void AuditChain::takeEnd(RegisterBatch &batch)
+{
+    QSqlQuery head = batch.take(std::exchange(m_readAt, -1));
     if (!head.next())
-        throw EDatabaseError(QStringLiteral("The audit trail's chain of station %1 cannot be read").arg(station));
-    const qint64 seq = head.value(0).toLongLong() + 1;
-    const QString previous = head.value(1).toString();
+        throw EDatabaseError(QStringLiteral("The audit trail's chain cannot be read"));
+    m_read = End{head.value(0).toString(), head.value(1).toLongLong(), head.value(2).toString()};
+}
+
+bool AuditChain::endKnown(const QString &station) const
+{
+    return m_known && m_known->station == station;
+}
+
+void AuditChain::addRow(RegisterBatch &batch, const AuditEntry &e)
+{
+    const End end = m_read ? *m_read : m_known.value_or(End());
+    m_read.reset();
+    const qint64 seq = end.seq + 1;
     const QString logged = Clock::now().toString(Qt::ISODateWithMs);
     const QString user = osUser(), version = TabrixDefs::AppVersion();
-    const QString digest = digestOf({station, QString::number(seq), logged, user, version, e.action, idText(e.orderId),
-                                     e.accnStr, e.details, previous});
-    ExecRegister(db,
-                 QStringLiteral("INSERT INTO audit_log (Station, Seq, Logged, OsUser, Version, Action, Order_id, AccnStr, "
-                                "Details, Previous, Digest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {NonNullText(station), seq, logged, user, version, e.action, e.orderId.isNull() ? QVariant() : e.orderId,
-                  NonNullText(e.accnStr), NonNullText(e.details), NonNullText(previous), digest});
-    ExecRegister(db, QStringLiteral("UPDATE audit_head SET Seq = ?, Digest = ? WHERE Station = ?"),
-                 {seq, digest, NonNullText(station)});
+    const QString digest = digestOf({end.station, QString::number(seq), logged, user, version, e.action,
+                                     idText(e.orderId), e.accnStr, e.details, end.digest});
+    batch.add(QStringLiteral("INSERT INTO audit_log (Station, Seq, Logged, OsUser, Version, Action, Order_id, AccnStr, "
+                             "Details, Previous, Digest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {NonNullText(end.station), seq, logged, user, version, e.action, e.orderId.isNull() ? QVariant() : e.orderId,
+               NonNullText(e.accnStr), NonNullText(e.details), NonNullText(end.digest), digest});
+    batch.add(QStringLiteral("UPDATE audit_head SET Seq = ?, Digest = ? WHERE Station = ?"),
+              {seq, digest, NonNullText(end.station)});
+    m_written = End{end.station, seq, digest};
+}
+
+void AuditChain::committed()
+{
+    m_known = std::exchange(m_written, std::nullopt);
+}
+
+void AuditChain::forget()
+{
+    m_known.reset();
+    m_read.reset();
+    m_written.reset();
 }
 
 QStringList VerifyAuditTrail(const QSqlDatabase &db)

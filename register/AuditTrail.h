@@ -1,5 +1,8 @@
 #pragma once
+#include "register/RegisterStatement.h"
+
 #include <QSqlDatabase>
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,9 +34,36 @@ inline const QString Reset = QStringLiteral("reset");
 // so a row changed or removed, the last one included, is found by VerifyAuditTrail.
 // Stations never wait for each other's chain.
 
-// Writes the row of `entry` for `station`, inside the caller's transaction.
-// Raises EDatabaseError.
-void WriteAuditRow(const QSqlDatabase &db, const QString &station, const AuditEntry &entry);
+// One station's chain as a connection writes it, inside the caller's transactions:
+// its end (last place and digest) is read, and held until the transaction ends,
+// with the statements that come before a change, or known from the row this
+// connection wrote last, so that the change's row can go with the change itself.
+class AuditChain {
+public:
+    // Adds to `batch` what reads `station`'s chain end and holds it; take the end
+    // from the batch with takeEnd() once it ran.
+    void readEnd(RegisterBatch &batch, const QString &station);
+    // Raises EDatabaseError when the end cannot be read.
+    void takeEnd(RegisterBatch &batch);
+    // Whether `station`'s end is known from this connection's last row. Another
+    // writer of the same chain meanwhile makes the next row's place taken (the
+    // register refuses it as a duplicate): forget() and read the end again then.
+    bool endKnown(const QString &station) const;
+    // Adds the row of `entry` and the chain's new end to `batch`; the end is
+    // known from then on, once its transaction is committed (committed()).
+    void addRow(RegisterBatch &batch, const AuditEntry &entry);
+    void committed();
+    void forget();
+
+private:
+    struct End {
+        QString station;
+        qint64 seq = 0;
+        QString digest;
+    };
+    std::optional<End> m_known, m_read, m_written;
+    int m_readAt = -1;
+};
 
 // What is wrong with the trail, one line for each row changed or missing ("row 17
 // (station ER, 5th of its chain) was changed after it was written"); empty when

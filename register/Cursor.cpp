@@ -361,58 +361,78 @@ void Cursor::setValue(const QString &name, const QVariant &value)
 
 void Cursor::Post()
 {
-    Post(Alongside());
+    RegisterTransaction transaction(m_db);
+    Post(transaction, QVariant(), Alongside());
 }
 
-void Cursor::Post(const Alongside &alongside)
+void Cursor::Post(RegisterTransaction &transaction, const QVariant &key, const Alongside &alongside)
 {
     requireActive();
     if (!editing())
         return;
-    std::optional<RegisterTransaction> together;
-    if (alongside)
-        together.emplace(m_db);
-    QVariant newKey;
-    if (m_state == State::Insert) {
+    const bool inserting = m_state == State::Insert;
+    const bool server = m_db.driverName() == QLatin1String("QPSQL");
+    QString statement;
+    QVariantList values;
+    if (inserting) {
         QStringList names, marks;
-        QVariantList values;
         for (int i = 0; i < m_row.count(); ++i) {
-            if (i == m_keyIndex || m_row.isNull(i))
+            const QVariant value = i == m_keyIndex ? key : m_row.value(i);
+            if (value.isNull())
                 continue;
             names << quoted(m_row.fieldName(i));
             marks << QStringLiteral("?");
-            values << m_row.value(i);
+            values << value;
         }
-        const QString insert = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                     .arg(quoted(m_table), names.join(u','), marks.join(u','));
-        newKey = InsertReturningKey(m_db, insert, values, quoted(m_row.fieldName(m_keyIndex)));
-    } else if (!m_changed.isEmpty()) {
+        // A server makes its own keys unless told that this one was taken from it.
+        const QString given = server && !key.isNull() ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
+        statement = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                    : QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4)")
+                                          .arg(quoted(m_table), names.join(u','), given, marks.join(u','));
+    } else {
         QStringList sets;
-        QVariantList values;
         for (int i : std::as_const(m_changed)) {
             sets << quoted(m_row.fieldName(i)) + QStringLiteral(" = ?");
             values << m_row.value(i);
         }
-        exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                 .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_row.fieldName(m_keyIndex))),
-             values << key());
+        if (!sets.isEmpty())
+            statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_row.fieldName(m_keyIndex)));
+        values << this->key();
     }
-    if (alongside) {
-        alongside(m_state == State::Insert ? newKey : key());
-        together->commit();
+    // The row comes back as the register keeps it, its key with it.
+    RegisterBatch batch(m_db);
+    const int saved = statement.isEmpty() ? -1 : batch.add(statement + QStringLiteral(" RETURNING *"), values);
+    const auto savedRow = [&] {
+        QSqlQuery row = batch.take(saved);
+        if (!row.next())
+            throw EDatabaseError(QStringLiteral("The register gave no row back for %1").arg(m_table));
+        return row.record();
+    };
+    std::optional<QSqlRecord> row;
+    QVariant rowKey = inserting ? key : this->key();
+    if (!server && saved >= 0) { // one statement after another: the key is known before the rest is written
+        batch.run();
+        row = savedRow();
+        rowKey = row->value(m_keyField);
     }
+    if (alongside)
+        alongside(batch, rowKey);
+    transaction.commit(batch);
+    if (server && saved >= 0)
+        row = savedRow();
     // Saved: from here on the row is the register's.
-    if (m_state == State::Insert) {
-        m_row.setValue(m_keyIndex, newKey);
-        if (m_count >= 0)
-            ++m_count;
-    }
-    m_state = State::Browse;
+    if (row)
+        setRow(row);
     m_changed.clear();
+    if (inserting && m_count >= 0)
+        ++m_count;
+    m_state = State::Browse;
     m_empty = false;
+    m_postingNew = inserting;
     emit stateChange(Event::Post);
     emit dataChanged();
+    m_postingNew = false;
 }
 
 void Cursor::Cancel()
@@ -439,10 +459,10 @@ void Cursor::Cancel()
 
 void Cursor::Delete()
 {
-    Delete(Alongside());
+    Delete(nullptr);
 }
 
-void Cursor::Delete(const Alongside &alongside)
+void Cursor::Delete(const std::function<void(const QVariant &key)> &alongside)
 {
     requireActive();
     if (m_state == State::Insert) {
@@ -500,7 +520,12 @@ void Cursor::followMaster()
         m_state = State::Browse; // a detail edit never outlives its master row
         m_changed.clear();
     }
-    loadFirst();
+    if (m_master->postingNew()) { // a row just saved has no details yet
+        setRow(std::nullopt);
+        m_empty = m_bof = m_eof = true;
+    } else {
+        loadFirst();
+    }
     emit stateChange(Event::Refresh); // the rows are others now
     emit dataChanged();
 }

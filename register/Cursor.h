@@ -44,17 +44,21 @@ public:
     void Append();
     void Edit();
     void Post();
-    // What is written beside a row's save or delete, given the row's key.
-    using Alongside = std::function<void(const QVariant &key)>;
-    // Saves the row and runs `alongside` after its statement in the same
-    // transaction: when either (or the commit) fails, nothing is saved and the row
-    // stays as it was, being edited.
-    void Post(const Alongside &alongside);
+    // What is written beside a row's save: statements added to the batch that
+    // carries the row's own, given the row's key (on a register server, a new
+    // row's key only when it was taken beforehand).
+    using Alongside = std::function<void(RegisterBatch &beside, const QVariant &key)>;
+    // Saves the row within `transaction` with what `alongside` adds, and commits
+    // it: on a register server in one round trip. A new row takes `key` when one
+    // was taken beforehand, else the register gives it. The row comes back as the
+    // register keeps it. When anything fails, nothing is saved and the row stays
+    // as it was, being edited.
+    void Post(RegisterTransaction &transaction, const QVariant &key, const Alongside &alongside);
     void Cancel();
     void Delete();
-    // Deletes the current row with `alongside` run before its statement in the same
+    // Deletes the current row with `before` run before its statement in the same
     // transaction: when either fails, nothing is deleted.
-    void Delete(const Alongside &alongside);
+    void Delete(const std::function<void(const QVariant &key)> &before);
     void Refresh();
     // Makes the row with this key current; false when there is none in the cursor.
     bool Locate(const QVariant &key);
@@ -73,6 +77,8 @@ public:
     QDateTime asDateTime(const QString &name) const; // fails on a text that is not a date
     void setValue(const QString &name, const QVariant &value);
     QVariant key() const { return m_row.value(m_keyIndex); }
+    // While the cursor tells of a new row it has just saved (which has no details yet).
+    bool postingNew() const { return m_postingNew; }
 
     // The rows of the cursor in order, at most `limit` (for grids over small details).
     QList<QSqlRecord> rows(int limit = 1000) const;
@@ -149,6 +155,7 @@ private:
     bool m_returnBof = true, m_returnEof = true;
     State m_state = State::Inactive;
     bool m_bof = true, m_eof = true, m_empty = true;
+    bool m_postingNew = false;
     mutable qint64 m_count = -1, m_countVersion = -1; // the kept count, and what the register said then
 };
 

@@ -34,6 +34,9 @@ RecordLifecycle::RecordLifecycle(RecordStore &store, QObject *parent)
 namespace {
 const char *const RangeUsedUp = "You have exceeded the maximum number of accessions allowed.  "
                                 "Please set new allowed range values.";
+// Saves refused for a number taken at the same moment, one after another, before the
+// save gives up and says why.
+constexpr int MostRefusals = 100;
 const char *const NoRange = "This station has no accession range yet. Set the range that your coordinator gave "
                             "the station in Edit > Preferences > Accn Range (for example X12345 to X20000), then "
                             "start the registration again.";
@@ -115,22 +118,17 @@ bool RecordLifecycle::save(bool printFollows)
     QString changes; // of what labels already sent show
     const bool isNew = p.state() == Cursor::State::Insert;
     if (isNew) {
-        if (!postNew())
+        if (!postNew()) // the new row comes back from the register whole
             return false;
     } else {
         try {
             changes = labelledChanges(stored);
             m_store.postPatient(stored);
+            p.Refresh();
         } catch (const ETabrixError &e) {
             ShowError(e.message());
             return false;
         }
-    }
-    try {
-        p.Refresh();
-    } catch (const ETabrixError &e) {
-        ShowError(e.message());
-        return false;
     }
     EventLog::Write(QStringLiteral("saved %1 (%2)")
                         .arg(p.asString(QStringLiteral("AccnStr")), isNew ? QStringLiteral("new") : QStringLiteral("changed")));
@@ -183,42 +181,34 @@ bool RecordLifecycle::identityConfirmed(const QSqlRecord &stored)
     return false;
 }
 
-// Saves a new record. When another station saved its number first (the register
-// refuses the second row), the record takes the next free number of the range and
-// is saved with it; the user is told. Nothing is ever saved with a taken number.
+// Saves a new record under the next free number of the range, taken at the save:
+// another station sharing the range may have taken the one shown meanwhile, and
+// the user is told. Only stations on ranges that overlap without being the same
+// can still save one number at the same moment: the register refuses the second,
+// which then takes the next free one. Nothing is ever saved with a taken number.
 bool RecordLifecycle::postNew()
 {
     Cursor &p = m_store.tblPatients;
     const QString first = p.asString(QStringLiteral("AccnStr"));
-    for (;;) {
+    qint64 atLeast = 0;
+    for (int refused = 0;; ++refused) {
         try {
-            m_store.postPatient({});
-            break;
+            if (m_store.postNewPatient(atLeast))
+                break;
+            ShowError(QString::fromLatin1(RangeUsedUp));
+            return false;
         } catch (const ETabrixError &e) {
-            const auto *refused = dynamic_cast<const EDatabaseError *>(&e);
-            if (!refused || !refused->duplicate()) {
+            const auto *taken = dynamic_cast<const EDatabaseError *>(&e);
+            if (!taken || !taken->duplicate() || refused >= MostRefusals) {
                 ShowError(e.message());
                 return false;
             }
+            ++m_collisions;
+            atLeast = qint64(p.asInteger(QStringLiteral("AccnNum"))) + 1;
         }
-        qint64 next = 0;
-        try {
-            next = m_store.getNextTabrix();
-        } catch (const ETabrixError &e) {
-            ShowError(e.message());
-            return false;
-        }
-        if (next > m_store.station().settings().TAccn.MaxValue || next <= p.asInteger(QStringLiteral("AccnNum"))) {
-            ShowError(QString::fromLatin1(RangeUsedUp));
-            return false;
-        }
-        ++m_collisions;
-        p.setValue(QStringLiteral("AccnNum"), next);
-        p.setValue(QStringLiteral("AccnStr"), AccnNumToStr(qint32(next)));
     }
-    // Saved: its number is used up, even if reading the row back fails later.
-    const qint64 saved = p.asInteger(QStringLiteral("AccnNum"));
-    m_store.station().setNextNum(saved + 1);
+    // Saved: its number is used up.
+    m_store.station().setNextNum(qint64(p.asInteger(QStringLiteral("AccnNum"))) + 1);
     if (const QString now = p.asString(QStringLiteral("AccnStr")); now != first)
         ShowStatus(QStringLiteral("%1 was taken by another station: this registration was saved as %2.").arg(first, now));
     return true;

@@ -36,7 +36,8 @@ public:
     // Tells the user a passing fact (the status bar).
     std::function<void(const QString &)> ShowStatus = [](const QString &) {};
 
-    // How many saves found their number taken by another station and took the next free one.
+    // How many times the register refused a save for a number another station, on
+    // a range overlapping this one, saved at the same moment (the save took the next).
     int collisionsResolved() const { return m_collisions; }
 
     // Saves the current record if it is being edited. False when it was not saved:

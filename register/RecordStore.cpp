@@ -2,6 +2,7 @@
 #include "base/EventLog.h"
 #include "base/LedgerOutcome.h"
 #include "register/DataLink.h"
+#include "register/PgStatements.h"
 #include "register/RegisterCheck.h"
 #include "register/SQUtils.h"
 #include "register/SqliteHandle.h"
@@ -9,6 +10,7 @@
 #include "base/Clock.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -41,6 +43,7 @@ void RecordStore::release()
 void RecordStore::Connect(const QString &dataLinkFile)
 {
     release();
+    m_chain.forget();
     const DataLink link = DataLink::Read(dataLinkFile);
     m_db = link.Connect(m_connectionName, QFileInfo(dataLinkFile).absolutePath());
     try {
@@ -99,19 +102,29 @@ QStringList wholeRow(const QSqlRecord &row)
 }
 } // namespace
 
+// The largest number given within the station's own range: rows of another
+// station's range, or of an older one, neither block nor shift the numbering. A
+// register that keeps every number it gave (accn_given) counts those, deleted
+// registrations' included; an older one counts its rows.
+QString RecordStore::largestGivenSql() const
+{
+    return QStringLiteral("SELECT max(AccnNum) FROM %1 WHERE AccnNum >= ? AND AccnNum <= ?")
+        .arg(m_keepsGivenNumbers ? QStringLiteral("accn_given") : QStringLiteral("patients"));
+}
+
+// The number after the largest given, or the range's first: 1 is added in 64
+// bits, so after 2147483647 comes 2147483648 (above any range), never a wrapped number.
+qint64 RecordStore::nextAfter(QSqlQuery largest) const
+{
+    if (!largest.next() || largest.value(0).isNull())
+        return m_station.settings().TAccn.MinValue;
+    return largest.value(0).toLongLong() + 1;
+}
+
 qint64 RecordStore::getNextTabrix()
 {
     const TAccnRecord &TAccn = m_station.settings().TAccn;
-    // The largest number within the station's own range: rows of another
-    // station's range, or of an older one, neither block nor shift the numbering.
-    // 1 is added here, in 64 bits: after 2147483647 comes 2147483648 (refused as
-    // above the range), never a wrapped number.
-    const QString table = m_keepsGivenNumbers ? QStringLiteral("accn_given") : QStringLiteral("patients");
-    QSqlQuery qNextAccn = ExecRegister(m_db, QStringLiteral("select max(AccnNum)\nfrom %1\nwhere AccnNum >= ? and AccnNum <= ?").arg(table),
-                                       {TAccn.MinValue, TAccn.MaxValue});
-    if (!qNextAccn.next() || qNextAccn.value(0).isNull())
-        return TAccn.MinValue;
-    return qNextAccn.value(0).toLongLong() + 1;
+    return nextAfter(ExecRegister(m_db, largestGivenSql(), {TAccn.MinValue, TAccn.MaxValue}));
 }
 
 void RecordStore::DeleteCurrent()
@@ -206,42 +219,123 @@ void RecordStore::EmptyPatients()
     transaction.commit();
 }
 
-void RecordStore::audit(const AuditEntry &entry) const
+void RecordStore::audit(const AuditEntry &entry)
 {
-    if (m_hasAudit)
-        WriteAuditRow(m_db, m_station.settings().StationID, entry);
+    if (!m_hasAudit)
+        return;
+    const QString station = m_station.settings().StationID;
+    m_chain.forget(); // the caller's transaction decides; the next change reads the end again
+    RegisterBatch batch(m_db);
+    m_chain.readEnd(batch, station);
+    batch.run();
+    m_chain.takeEnd(batch);
+    m_chain.addRow(batch, entry);
+    batch.run();
+    m_chain.forget();
+}
+
+namespace {
+// A key of the locks a server holds for accession ranges, while a save takes a
+// number from one; the other key is the range's first number.
+constexpr qint32 AccessionRangeLocks = 0x41636e52; // "AcnR"
+} // namespace
+
+bool RecordStore::postNewPatient(qint64 atLeast)
+{
+    Cursor &p = tblPatients;
+    const TAccnRecord &range = m_station.settings().TAccn;
+    const QString station = m_station.settings().StationID;
+    const bool server = Pg::IsServer(m_db);
+    try {
+        RegisterTransaction transaction(m_db);
+        // The number is worked out inside the save's transaction, after every
+        // station sharing the range has saved what it took: SQLite's transaction
+        // holds the register's write lock; a server holds a lock on the range. The
+        // row's key and the audit chain's end come in the same round trip, so
+        // that the row and its audit row then go together in one more.
+        RegisterBatch first(m_db);
+        if (server)
+            first.add(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {AccessionRangeLocks, range.MinValue});
+        const int largest = first.add(largestGivenSql(), {range.MinValue, range.MaxValue});
+        const int key = server ? first.add(QStringLiteral("SELECT nextval(pg_get_serial_sequence('patients', 'order_id'))")) : -1;
+        if (m_hasAudit)
+            m_chain.readEnd(first, station);
+        first.run();
+        const qint64 next = std::max(nextAfter(first.take(largest)), atLeast);
+        if (next > range.MaxValue)
+            return false;
+        p.setValue(QStringLiteral("AccnNum"), next);
+        p.setValue(QStringLiteral("AccnStr"), AccnNumToStr(qint32(next)));
+        QVariant orderId;
+        if (QSqlQuery taken = first.take(key); taken.next())
+            orderId = taken.value(0);
+        if (m_hasAudit)
+            m_chain.takeEnd(first);
+        AuditEntry entry{AuditAction::New, QVariant(), p.asString(QStringLiteral("AccnStr")), wholeRow(p.current()).join(u'\n')};
+        p.Post(transaction, orderId, [&](RegisterBatch &beside, const QVariant &savedKey) {
+            if (!m_hasAudit)
+                return;
+            entry.orderId = savedKey;
+            m_chain.addRow(beside, entry);
+        });
+    } catch (...) {
+        m_chain.forget();
+        throw;
+    }
+    m_chain.committed();
+    return true;
+}
+
+void RecordStore::postAudited(Cursor &cursor, const AuditEntry &entry)
+{
+    const QString station = m_station.settings().StationID;
+    for (bool again = false;; again = true) {
+        const bool knew = m_chain.endKnown(station);
+        try {
+            RegisterTransaction transaction(m_db);
+            if (!knew) {
+                RegisterBatch first(m_db);
+                m_chain.readEnd(first, station);
+                first.run();
+                m_chain.takeEnd(first);
+            }
+            cursor.Post(transaction, QVariant(), [&](RegisterBatch &beside, const QVariant &) { m_chain.addRow(beside, entry); });
+            m_chain.committed();
+            return;
+        } catch (const EDatabaseError &e) {
+            m_chain.forget();
+            // Another writer of this station's chain took the place this connection
+            // knew as the next: the end is read and the change written again.
+            if (!knew || again || !e.duplicate())
+                throw;
+        } catch (...) {
+            m_chain.forget();
+            throw;
+        }
+    }
 }
 
 void RecordStore::postPatient(const QSqlRecord &stored)
 {
     Cursor &p = tblPatients;
+    Q_ASSERT(p.state() != Cursor::State::Insert); // a new one: postNewPatient
     if (!m_hasAudit || !p.editing()) {
         p.Post();
         return;
     }
-    AuditEntry entry{p.state() == Cursor::State::Insert ? AuditAction::New : AuditAction::Change, QVariant(),
-                     p.asString(QStringLiteral("AccnStr")), QString()};
-    if (entry.action == AuditAction::New) {
-        entry.details = wholeRow(p.current()).join(u'\n');
-    } else {
-        // Each column changed, with what the register held before.
-        QStringList changes;
-        for (const char *name : PatientColumns) {
-            const QString column = QLatin1String(name);
-            const QString was = StoredText(stored.value(column)), now = StoredText(p.value(column));
-            if (was != now)
-                changes << QStringLiteral("%1: %2 -> %3").arg(column, was, now);
-        }
-        if (changes.isEmpty()) {
-            p.Post();
-            return;
-        }
-        entry.details = changes.join(u'\n');
+    // Each column changed, with what the register held before.
+    QStringList changes;
+    for (const char *name : PatientColumns) {
+        const QString column = QLatin1String(name);
+        const QString was = StoredText(stored.value(column)), now = StoredText(p.value(column));
+        if (was != now)
+            changes << QStringLiteral("%1: %2 -> %3").arg(column, was, now);
     }
-    p.Post([&](const QVariant &key) {
-        entry.orderId = key;
-        audit(entry);
-    });
+    if (changes.isEmpty()) {
+        p.Post();
+        return;
+    }
+    postAudited(p, {AuditAction::Change, p.key(), p.asString(QStringLiteral("AccnStr")), changes.join(u'\n')});
 }
 
 AuditEntry RecordStore::testEntry(const QString &action) const
@@ -256,8 +350,7 @@ void RecordStore::postTest()
         tblTests.Post();
         return;
     }
-    const AuditEntry entry = testEntry(AuditAction::TestAdded);
-    tblTests.Post([&](const QVariant &) { audit(entry); });
+    postAudited(tblTests, testEntry(AuditAction::TestAdded));
 }
 
 void RecordStore::deleteTest()

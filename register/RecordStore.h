@@ -56,12 +56,22 @@ public:
     // Empties the register ("delete from patients"); numbering starts again.
     void EmptyPatients();
 
-    // Saves the patient cursor's row (new or changed) with its audit row, in one
+    // Saves the patient cursor's new row under the next free number of the
+    // station's range, with its audit row, in one transaction: the number is taken
+    // there, so that stations sharing a range never work out the same one (SQLite's
+    // transaction holds the register; a server holds a lock on the range), and is
+    // set in the row; at least `atLeast` (past a number the register refused). On a
+    // server in two round trips. False, with nothing saved, when the range has no
+    // number left. Raises EDatabaseError.
+    bool postNewPatient(qint64 atLeast = 0);
+    // Saves a change of the patient cursor's saved row with its audit row, in one
     // transaction; a register without an audit trail saves it alone. `stored`: the
-    // row as the register holds it (storedPatient; empty for a new one), whose
-    // values a change's audit row names as the old ones.
+    // row as the register holds it (storedPatient), whose values the audit row names
+    // as the old ones.
     void postPatient(const QSqlRecord &stored);
-    // The same for the test cursor's new row, and for deleting its current one.
+    // The same for the test cursor's new row (on a server in one round trip when
+    // this connection wrote the station's audit chain last), and for deleting its
+    // current one.
     void postTest();
     void deleteTest();
     // What Reset Accns writes for each registration it empties that was sent to
@@ -81,8 +91,14 @@ private:
     bool m_hasLisMessages = false; // the messages to the LIS, whose numbers it may hold
     bool m_hasAudit = false;       // the audit trail, written with every change
     QStringList m_damage;
-    void audit(const AuditEntry &entry) const;
+    // Writes the audit row of a change inside the caller's transaction.
+    void audit(const AuditEntry &entry);
+    // Saves a cursor's row with the audit row of `entry`, in one transaction.
+    void postAudited(Cursor &cursor, const AuditEntry &entry);
     AuditEntry testEntry(const QString &action) const;
+    QString largestGivenSql() const;
+    qint64 nextAfter(QSqlQuery largest) const;
+    AuditChain m_chain; // the station's audit chain, as this connection writes it
 };
 
 } // namespace Tabrix

@@ -61,6 +61,7 @@ public:
     void run();
     QSqlQuery take(int place);
     bool isEmpty() const { return m_statements.isEmpty(); }
+    QSqlDatabase database() const { return m_db; }
 
 private:
     friend class RegisterTransaction;

@@ -337,7 +337,7 @@ TEST(Lifecycle, ARegisterFileDeletedWhileRunningIsSaidInPlainWords)
 
 TEST(Lifecycle, ANumberAnotherStationSavedFirstIsNeverSavedTwice)
 {
-    Counter s(Min, Min + 2);
+    Counter s(Min, Min + 4);
     QStringList status;
     s.life.ShowStatus = [&](const QString &text) { status << text; };
     s.run("New Fill");
@@ -347,14 +347,25 @@ TEST(Lifecycle, ANumberAnotherStationSavedFirstIsNeverSavedTwice)
     EXPECT_EQ(s.store.tblPatients.asInteger("AccnNum"), Min + 1);
     EXPECT_EQ(s.store.tblPatients.asString("AccnStr"), "X101");
     EXPECT_EQ(status, QStringList{"X100 was taken by another station: this registration was saved as X101."});
-    EXPECT_EQ(s.life.collisionsResolved(), 1);
+    EXPECT_EQ(s.life.collisionsResolved(), 0); // taken at the save: the register refused nothing
+
+    // A number the register refuses (one a station on an overlapping range saved at
+    // the same moment; here one the kept numbers lack) is passed over.
+    s.run("New Fill");
+    s.seed(Min + 2);
+    if (s.store.keepsGivenNumbers())
+        ASSERT_TRUE(QSqlQuery(s.store.database()).exec(QString("DELETE FROM accn_given WHERE AccnNum = %1").arg(Min + 2)));
+    status.clear();
+    play(s, {{"Save", Min + 4, 4, "New Print Prev Next Others"}});
+    EXPECT_EQ(s.store.tblPatients.asString("AccnStr"), "X103");
+    EXPECT_EQ(s.life.collisionsResolved(), s.store.keepsGivenNumbers() ? 1 : 0);
 
     // The range's last number taken meanwhile: the range message, and what was typed stays.
     s.run("New Fill");
     s.store.tblPatients.setValue("Last_Name", "TYPED");
     s.store.tblPatients.setValue("Patient_id", "MRN-TYPED"); // not the patient the other station saved
-    s.seed(Min + 2);
-    play(s, {{"Save", Min + 2, 3, "Save Cancel", RangeUsedUp}});
+    s.seed(Min + 4);
+    play(s, {{"Save", Min + 4, 5, "Save Cancel", RangeUsedUp}});
     EXPECT_EQ(s.store.tblPatients.state(), Cursor::State::Insert);
     EXPECT_EQ(s.store.tblPatients.asString("Last_Name"), "TYPED");
 }

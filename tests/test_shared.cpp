@@ -641,12 +641,11 @@ TEST(SharedRegister, VerifyNamesARowChangedOrRemovedBehindTheProgramsBack)
     {
         RecordStore store{folder.station};
         store.Connect(folder.path("tabrix.udl"));
-        for (const char *last : {"ALPHA", "BRAVO", "CHARLIE"}) { // each saved with its audit row
+        for (const char *last : {"ALPHA", "BRAVO", "CHARLIE"}) { // each saved with its audit row, X12345 on
             store.tblPatients.Append();
-            store.tblPatients.setValue("AccnNum", 100012345 + last[0] - 'A');
             store.tblPatients.setValue("Last_Name", last);
             store.tblPatients.setValue("Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
-            store.postPatient({}); // a new row
+            ASSERT_TRUE(store.postNewPatient());
         }
     }
     const auto verify = [&](int status) {

@@ -1,3 +1,4 @@
+#include "base/Clock.h"
 #include "base/InfoOptions.h"
 #include "app/ui/MessageBoxPrompter.h"
 #include "app/ui/Startup.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
             "the program file; installed from the package, they are in /etc/opt/tabrix and\n"
             "the register in /var/opt/tabrix. See tabrix(1).\n"))
         return *answered;
+    Tabrix::Clock::ReadTimeZoneOnce();
     QApplication app(argc, argv);
     Tabrix::MessageBoxPrompter prompter;
     return Tabrix::RunTabrix(app, prompter, QApplication::applicationFilePath());

@@ -1,19 +1,23 @@
-// Registrations per second sustained by 1, 4 and 8 stations saving into one
-// register at once (a private PostgreSQL server, then one SQLite file), all on one
-// shared range and then each on a range of its own, with the median and the 99th
-// percentile of one save.
-//   bench_stations [REGISTRATIONS_PER_STATION]   (default 200)
+// Registrations per second sustained by 1 and 8 stations saving into one register at
+// once (a private PostgreSQL server, then one SQLite file), all on one shared range
+// and then each on a range of its own, with the median and the 99th percentile of
+// one save; beside them, from the same run, a plain client running the same three
+// inserts with 1 and 8 connections (bench/plain_client.cpp). Then the round trips of
+// one registration with two tests on PostgreSQL, counted between client and server.
+//   bench_stations [REGISTRATIONS_PER_STATION [postgresql|sqlite]]   (default 300, both)
+#include "bench/RoundTrips.h"
 #include "register/setup/RegisterSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace Tabrix;
 
@@ -27,43 +31,82 @@ struct Run {
     bool ok = true;
 };
 
-// N stations at once on the register `udl` names: on one shared range, or each
-// on a range of its own (X1i0000-X1i9999 for station i).
-Run stations(const QString &udl, int n, int each, bool ownRanges)
+// Programs started at once, each printing "saved N ... p50 T p99 T ... from START to
+// END": the registrations per second of all of them together (from the first start
+// to the last end of their registrations), the median of their medians and the
+// largest 99th percentile.
+Run together(const QString &program, const QList<QStringList> &arguments)
 {
     QList<QProcess *> running;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < n; ++i) {
+    for (const QStringList &args : arguments) {
         auto *p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 min = ownRanges ? 100100000 + i * 10000 : 100012345;
-        const qint64 max = ownRanges ? min + 9999 : 100099999;
-        p->start(QStringLiteral(TABRIX_STATION_LOAD), {udl, QString::number(min), QString::number(max),
-                                                        QString::number(each), QStringLiteral("S%1").arg(i)});
+        p->start(program, args);
         running << p;
     }
     Run run;
     QList<double> p50s;
+    qint64 from = std::numeric_limits<qint64>::max(), to = 0, saved = 0;
     for (QProcess *p : running) {
         p->waitForFinished(-1);
-        const QStringList f = QString::fromUtf8(p->readAllStandardOutput()).split(' ');
-        run.ok &= p->exitCode() == 0 && f.size() >= 8;
-        run.collisions += f.value(3).toInt();
-        p50s << f.value(5).toDouble();
-        run.p99 = std::max(run.p99, f.value(7).toDouble());
+        const QStringList f = QString::fromUtf8(p->readAllStandardOutput()).simplified().split(' ');
+        const auto field = [&](const char *name) { return f.value(f.indexOf(QLatin1String(name)) + 1); };
+        run.ok &= p->exitCode() == 0 && f.value(0) == u"saved";
+        saved += field("saved").toLongLong();
+        run.collisions += field("collisions").toInt();
+        p50s << field("p50").toDouble();
+        run.p99 = std::max(run.p99, field("p99").toDouble());
+        from = std::min(from, field("from").toLongLong());
+        to = std::max(to, field("to").toLongLong());
     }
-    run.rate = n * each / (clock.nsecsElapsed() / 1e9);
+    run.rate = to > from ? saved / ((to - from) / 1000.0) : 0;
     std::sort(p50s.begin(), p50s.end());
     run.p50 = p50s.value(p50s.size() / 2);
     qDeleteAll(running);
     return run;
 }
 
-void print(const char *kind, int n, const Run &r)
+// N stations on the register `udl` names: on one shared range, or each on a range of
+// its own (X1i0000-X1i9999 for station i).
+Run stations(const QString &udl, int n, int each, bool ownRanges)
 {
-    std::printf("%-10s %d station(s): %7.0f registrations/s   save p50 %6.2f ms  p99 %7.2f ms  collisions %d%s\n", kind, n,
-                r.rate, r.p50, r.p99, r.collisions, r.ok ? "" : "  (A SAVE FAILED)");
+    QList<QStringList> args;
+    for (int i = 0; i < n; ++i) {
+        const qint64 min = ownRanges ? 100100000 + i * 10000 : 100012345;
+        const qint64 max = ownRanges ? min + 9999 : 100099999;
+        args << QStringList{udl, QString::number(min), QString::number(max), QString::number(each), QStringLiteral("S%1").arg(i)};
+    }
+    return together(QStringLiteral(TABRIX_STATION_LOAD), args);
+}
+
+// N plain clients on the register `target` names, each with numbers of its own.
+Run plain(const QString &kind, const QString &target, int n, int each)
+{
+    QList<QStringList> args;
+    for (int i = 0; i < n; ++i)
+        args << QStringList{kind, target, QString::number(200000000 + i * 1000000), QString::number(each)};
+    return together(QStringLiteral(TABRIX_PLAIN_CLIENT), args);
+}
+
+// Round trips of one program run, counted by a proxy between it and the server.
+qint64 roundTrips(Bench::RoundTripCounter &counter, const QString &program, const QStringList &args)
+{
+    const qint64 before = counter.count();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    p.start(program, args);
+    loop.exec();
+    return p.exitCode() == 0 ? counter.count() - before : -1;
+}
+
+void print(const char *what, int n, const Run &r, bool stations)
+{
+    std::printf("  %-13s %d %s  %6.0f registrations/s   save p50 %6.2f ms  p99 %6.2f ms%s%s\n", what, n,
+                n == 1 ? "station " : "stations", r.rate, r.p50, r.p99,
+                stations ? qPrintable(QStringLiteral("   collisions %1").arg(r.collisions)) : "",
+                r.ok ? "" : "  (A SAVE FAILED)");
 }
 
 } // namespace
@@ -71,7 +114,8 @@ void print(const char *kind, int n, const Run &r)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int each = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int each = argc > 1 ? std::atoi(argv[1]) : 300;
+    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
     const QString cluster = QStringLiteral(TABRIX_SOURCE_DIR "/tests/pg/cluster.sh");
     QTemporaryDir pgDir(QStringLiteral("/tmp/tabrix-bench-pg-XXXXXX"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -83,8 +127,9 @@ int main(int argc, char **argv)
     const bool pg = start.exitCode() == 0;
 
     int made = 0;
-    // A new, empty register of each kind in `folder`: its data link file.
-    const auto postgresRegister = [&](const QTemporaryDir &folder) {
+    // A new, empty register of each kind in `folder`; its data link file names it
+    // at `host` (a socket folder, or an address) and `port`.
+    const auto postgresRegister = [&](const QTemporaryDir &folder, const QString &host = QString(), int port = PgPort) {
         const QString db = QStringLiteral("bench%1").arg(++made);
         {
             QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
@@ -100,10 +145,10 @@ int main(int argc, char **argv)
         RegisterSetup::CreatePostgresRegister(pgDir.path(), PgPort, db, QStringLiteral("postgres"), QString());
         const QString udl = folder.filePath(QStringLiteral("tabrix.udl"));
         RegisterSetup::WriteDataLink(udl, QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=postgres")
-                                              .arg(pgDir.path())
-                                              .arg(PgPort)
+                                              .arg(host.isEmpty() ? pgDir.path() : host)
+                                              .arg(port)
                                               .arg(db));
-        return udl;
+        return std::pair{udl, db};
     };
     const auto sqliteRegister = [](const QTemporaryDir &folder) {
         RegisterSetup::CreateSqliteRegister(folder.filePath(QStringLiteral("tabrix.db")));
@@ -112,28 +157,68 @@ int main(int argc, char **argv)
         return udl;
     };
 
-    for (const bool ownRanges : {false, true}) {
-        QList<std::pair<int, Run>> pgRuns, sqliteRuns;
-        for (int n : {1, 4, 8}) {
-            if (pg) {
-                QTemporaryDir folder;
-                pgRuns << std::pair{n, stations(postgresRegister(folder), n, each, ownRanges)};
-            }
+    std::printf("registrations with two tests each, %d for each station or connection, every figure from this run\n", each);
+    for (const char *kind : {"PostgreSQL", "SQLite"}) {
+        const bool server = QLatin1String(kind) == QLatin1String("PostgreSQL");
+        if ((server && !pg) || (!only.isEmpty() && only.compare(QLatin1String(kind), Qt::CaseInsensitive) != 0))
+            continue;
+        // The plain client's anchor, then the stations on each kind of range.
+        Run anchor[2];
+        for (int i : {0, 1}) {
             QTemporaryDir folder;
-            sqliteRuns << std::pair{n, stations(sqliteRegister(folder), n, each, ownRanges)};
+            const int n = i == 0 ? 1 : 8;
+            if (server) {
+                const QString db = postgresRegister(folder).second;
+                anchor[i] = plain(QStringLiteral("postgresql"),
+                                  QStringLiteral("host=%1 port=%2 dbname=%3 user=postgres").arg(pgDir.path()).arg(PgPort).arg(db), n, each);
+            } else {
+                sqliteRegister(folder);
+                anchor[i] = plain(QStringLiteral("sqlite"), folder.filePath(QStringLiteral("tabrix.db")), n, each);
+            }
         }
-        std::printf("\n%d registrations (2 tests each) per station, %s\n", each,
-                    ownRanges ? "each station on a range of its own" : "one shared range");
-        for (const auto &[n, r] : pgRuns)
-            print("PostgreSQL", n, r);
-        for (const auto &[n, r] : sqliteRuns)
-            print("SQLite", n, r);
-        if (pg && pgRuns.size() == 3)
-            std::printf("PostgreSQL 8 stations / 1: %.1fx (goal: at least 3x); p99 %.1f ms (goal: under 50 ms)\n",
-                        pgRuns[2].second.rate / pgRuns[0].second.rate, pgRuns[2].second.p99);
-        if (sqliteRuns.size() == 3)
-            std::printf("SQLite 8 stations: p99 %.1f ms (goal: under 250 ms), %s\n", sqliteRuns[2].second.p99,
-                        sqliteRuns[2].second.ok ? "no save failed (goal)" : "A SAVE FAILED");
+        std::printf("\n%s\n", kind);
+        print("plain client", 1, anchor[0], false);
+        print("plain client", 8, anchor[1], false);
+        const double plainScaling = anchor[1].rate / anchor[0].rate;
+        for (const bool ownRanges : {false, true}) {
+            Run r[2];
+            for (int i : {0, 1}) {
+                QTemporaryDir folder;
+                r[i] = stations(server ? postgresRegister(folder).first : sqliteRegister(folder), i == 0 ? 1 : 8, each, ownRanges);
+            }
+            const char *range = ownRanges ? "own ranges" : "shared range";
+            print(range, 1, r[0], true);
+            print(range, 8, r[1], true);
+            const double scaling = r[1].rate / r[0].rate;
+            std::printf("  %s, 8 stations to 1: %.2fx, the plain client's %.2fx: %.2f of it (goal: at least 0.8); "
+                        "p99 of a save %.1f ms (goal: under 20 ms)%s\n",
+                        range, scaling, plainScaling, scaling / plainScaling, r[1].p99,
+                        r[0].ok && r[1].ok ? "" : "; A SAVE FAILED");
+        }
+    }
+
+    if (pg && only.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) != 0) {
+        // Counted between one station (then the plain client) and the server: the
+        // difference between 51 registrations and 1 is that of 50.
+        Bench::RoundTripCounter counter(QStringLiteral("%1/.s.PGSQL.%2").arg(pgDir.path()).arg(PgPort));
+        QTemporaryDir folder;
+        const auto [udl, db] = postgresRegister(folder, QStringLiteral("127.0.0.1"), counter.port());
+        const auto station = [&](int count, int i) {
+            return roundTrips(counter, QStringLiteral(TABRIX_STATION_LOAD),
+                              {udl, QString::number(100012345 + i * 1000), QString::number(100012345 + i * 1000 + 999),
+                               QString::number(count), QStringLiteral("RT%1").arg(i)});
+        };
+        const auto client = [&](int count, int i) {
+            return roundTrips(counter, QStringLiteral(TABRIX_PLAIN_CLIENT),
+                              {QStringLiteral("postgresql"),
+                               QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=postgres").arg(counter.port()).arg(db),
+                               QString::number(300000000 + i * 1000), QString::number(count)});
+        };
+        const double ours = (station(51, 1) - station(1, 0)) / 50.0;
+        const double theirs = (client(51, 1) - client(1, 0)) / 50.0;
+        std::printf("\nround trips of one registration with two tests on PostgreSQL (New, the save, two tests): %.1f; "
+                    "the plain client's three inserts: %.1f (goal: at most 6)\n",
+                    ours, theirs);
     }
     QProcess::execute(QStringLiteral("bash"), {cluster, "stop", pgDir.path()});
     return 0;

@@ -26,11 +26,15 @@ QString digestOf(const QStringList &content)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// Asked of the system once: each row names it.
 QString osUser()
 {
-    if (const passwd *pw = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(geteuid());
+    static const QString user = [] {
+        if (const passwd *pw = getpwuid(geteuid()))
+            return QString::fromLocal8Bit(pw->pw_name);
+        return QString::number(geteuid());
+    }();
+    return user;
 }
 
 QString idText(const QVariant &id) { return id.isNull() ? QString() : QString::number(id.toLongLong()); }
@@ -46,8 +50,9 @@ void AuditChain::readEnd(RegisterBatch &batch, const QString &station)
     // station's first row take turns; then the end is held (PostgreSQL: locked)
     // until the transaction ends (SQLite's transaction holds the register).
     const bool pg = Pg::IsServer(batch.database());
-    batch.add(QStringLiteral("INSERT INTO audit_head (Station, Seq, Digest) VALUES (?, 0, '') ON CONFLICT (Station) DO NOTHING"),
-              {NonNullText(station)});
+    if (!m_headMade.contains(station))
+        batch.add(QStringLiteral("INSERT INTO audit_head (Station, Seq, Digest) VALUES (?, 0, '') ON CONFLICT (Station) DO NOTHING"),
+                  {NonNullText(station)});
     m_readAt = batch.add(QStringLiteral("SELECT Station, Seq, Digest FROM audit_head WHERE Station = ?%1")
                              .arg(pg ? QStringLiteral(" FOR UPDATE") : QString()),
                          {NonNullText(station)});
@@ -56,8 +61,10 @@ void AuditChain::readEnd(RegisterBatch &batch, const QString &station)
 void AuditChain::takeEnd(RegisterBatch &batch)
 {
     QSqlQuery head = batch.take(std::exchange(m_readAt, -1));
-    if (!head.next())
+    if (!head.next()) {
+        m_headMade.clear();
         throw EDatabaseError(QStringLiteral("The audit trail's chain cannot be read"));
+    }
     m_read = End{head.value(0).toString(), head.value(1).toLongLong(), head.value(2).toString()};
 }
 
@@ -87,6 +94,8 @@ void AuditChain::addRow(RegisterBatch &batch, const AuditEntry &e)
 void AuditChain::committed()
 {
     m_known = std::exchange(m_written, std::nullopt);
+    if (m_known)
+        m_headMade.insert(m_known->station); // a chain's place is never taken away
 }
 
 void AuditChain::forget()

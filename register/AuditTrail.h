@@ -1,6 +1,7 @@
 #pragma once
 #include "register/RegisterStatement.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <optional>
 #include <QString>
@@ -49,6 +50,8 @@ public:
     // writer of the same chain meanwhile makes the next row's place taken (the
     // register refuses it as a duplicate): forget() and read the end again then.
     bool endKnown(const QString &station) const;
+    // Whether `station`'s end was read (takeEnd) for the next row.
+    bool endRead(const QString &station) const { return m_read && m_read->station == station; }
     // Adds the row of `entry` and the chain's new end to `batch`; the end is
     // known from then on, once its transaction is committed (committed()).
     void addRow(RegisterBatch &batch, const AuditEntry &entry);
@@ -63,6 +66,7 @@ private:
     };
     std::optional<End> m_known, m_read, m_written;
     int m_readAt = -1;
+    QSet<QString> m_headMade; // the stations whose chain has its place in audit_head
 };
 
 // What is wrong with the trail, one line for each row changed or missing ("row 17

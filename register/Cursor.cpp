@@ -166,8 +166,12 @@ void Cursor::setRow(const std::optional<QSqlRecord> &row)
 {
     m_row = m_columns;
     if (row)
-        for (int i = 0; i < m_columns.count(); ++i)
-            m_row.setValue(i, row->value(m_columns.fieldName(i)));
+        for (int i = 0; i < m_columns.count(); ++i) {
+            // A row of the whole table has the columns in the table's order.
+            const QString name = m_columns.fieldName(i);
+            const bool inPlace = i < row->count() && row->fieldName(i).compare(name, Qt::CaseInsensitive) == 0;
+            m_row.setValue(i, inPlace ? row->value(i) : row->value(name));
+        }
     m_changed.clear();
 }
 

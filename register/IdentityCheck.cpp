@@ -27,12 +27,19 @@ std::optional<IdentityConflict> FindIdentityConflict(const QSqlDatabase &db, con
         return std::nullopt;
     const QString ending = QStringLiteral(" Save it anyway?");
 
-    QSqlQuery sameId = ExecRegister(db,
-                                    QStringLiteral("SELECT AccnStr, Last_Name, First_Name, DOB FROM patients "
-                                                   "WHERE Patient_id = ? AND Order_id <> ? "
-                                                   "AND (Last_Name <> ? OR First_Name <> ? OR DOB <> ?) "
-                                                   "ORDER BY AccnNum LIMIT 1"),
-                                    {NonNullText(now.id), self, NonNullText(now.last), NonNullText(now.first), NonNullText(now.dob)});
+    // Both lookups go together (one round trip to a server).
+    RegisterBatch lookups(db);
+    const int byId = lookups.add(QStringLiteral("SELECT AccnStr, Last_Name, First_Name, DOB FROM patients "
+                                                "WHERE Patient_id = ? AND Order_id <> ? "
+                                                "AND (Last_Name <> ? OR First_Name <> ? OR DOB <> ?) "
+                                                "ORDER BY AccnNum LIMIT 1"),
+                                 {NonNullText(now.id), self, NonNullText(now.last), NonNullText(now.first), NonNullText(now.dob)});
+    const int byName = lookups.add(QStringLiteral("SELECT AccnStr, Patient_id FROM patients "
+                                                  "WHERE Last_Name = ? AND First_Name = ? AND DOB = ? "
+                                                  "AND Patient_id <> ? AND Order_id <> ? ORDER BY AccnNum LIMIT 1"),
+                                   {NonNullText(now.last), NonNullText(now.first), NonNullText(now.dob), NonNullText(now.id), self});
+    lookups.run();
+    QSqlQuery sameId = lookups.take(byId);
     if (sameId.next()) {
         const Identity held{now.id, sameId.value(1).toString(), sameId.value(2).toString(), sameId.value(3).toString()};
         const QString column = held.last != now.last    ? QStringLiteral("Last_Name")
@@ -44,12 +51,7 @@ std::optional<IdentityConflict> FindIdentityConflict(const QSqlDatabase &db, con
                                          QStringLiteral("This registration names %1.").arg(names)) + ending,
                                 column};
     }
-    QSqlQuery sameName = ExecRegister(db,
-                                      QStringLiteral("SELECT AccnStr, Patient_id FROM patients "
-                                                     "WHERE Last_Name = ? AND First_Name = ? AND DOB = ? "
-                                                     "AND Patient_id <> ? AND Order_id <> ? ORDER BY AccnNum LIMIT 1"),
-                                      {NonNullText(now.last), NonNullText(now.first), NonNullText(now.dob),
-                                       NonNullText(now.id), self});
+    QSqlQuery sameName = lookups.take(byName);
     if (sameName.next())
         return IdentityConflict{QStringLiteral("%1, born %2, is registered with Patient ID %3 (%4). This registration "
                                                "names Patient ID %5.")

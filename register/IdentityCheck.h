@@ -16,7 +16,7 @@ struct IdentityConflict {
     QString column;   // the first field of the record that differs from what is held
 };
 
-// Asks the register (through its indexes, two lookups) whether the patient
+// Asks the register (through its indexes, two lookups sent together) whether the patient
 // cursor's record conflicts with another registration. `stored`: the record as the
 // register holds it (empty for a new one); a saved record is asked about only when
 // the patient it names changed. Raises EDatabaseError.

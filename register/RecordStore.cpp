@@ -242,6 +242,81 @@ constexpr qint32 AccessionRangeLocks = 0x41636e52; // "AcnR"
 
 bool RecordStore::postNewPatient(qint64 atLeast)
 {
+    if (!Pg::IsServer(m_db) || !m_keepsGivenNumbers)
+        return postNewInOneTransaction(atLeast);
+    const std::optional<SetAside> aside = setAsideNumber(atLeast);
+    if (!aside)
+        return false;
+    Cursor &p = tblPatients;
+    p.setValue(QStringLiteral("AccnNum"), aside->number);
+    p.setValue(QStringLiteral("AccnStr"), AccnNumToStr(qint32(aside->number)));
+    try {
+        if (m_hasAudit) {
+            postAudited(p, aside->orderId,
+                        {AuditAction::New, QVariant(), p.asString(QStringLiteral("AccnStr")), wholeRow(p.current()).join(u'\n')});
+        } else {
+            RegisterTransaction transaction(m_db);
+            p.Post(transaction, aside->orderId, nullptr);
+        }
+    } catch (...) {
+        giveBack(aside->number);
+        throw;
+    }
+    return true;
+}
+
+std::optional<RecordStore::SetAside> RecordStore::setAsideNumber(qint64 atLeast)
+{
+    const TAccnRecord &range = m_station.settings().TAccn;
+    const QString station = m_station.settings().StationID;
+    // The server runs these statements as one short transaction and commits it at
+    // once: the lock on the range is held only while the number is worked out and
+    // set aside, never across a round trip of the station's.
+    const QString next = QStringLiteral("greatest(coalesce(max(AccnNum) + 1, ?), ?) FROM accn_given WHERE AccnNum >= ? AND AccnNum <= ?");
+    for (;;) {
+        const QVariantList bounds{range.MinValue, atLeast, range.MinValue, range.MaxValue};
+        RegisterBatch first(m_db);
+        first.add(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {AccessionRangeLocks, range.MinValue});
+        const int worked = first.add(QStringLiteral("SELECT ") + next, bounds);
+        const int set = first.add(QStringLiteral("INSERT INTO accn_given (AccnNum) SELECT %1 HAVING %2 <= ? "
+                                                 "ON CONFLICT DO NOTHING RETURNING AccnNum")
+                                      .arg(next, next.section(QStringLiteral(" FROM"), 0, 0)),
+                                  bounds + QVariantList{range.MinValue, atLeast, range.MaxValue});
+        const int key = first.add(QStringLiteral("SELECT nextval(pg_get_serial_sequence('patients', 'order_id'))"));
+        const bool readChain = m_hasAudit && !m_chain.endKnown(station);
+        if (readChain)
+            m_chain.readEnd(first, station);
+        first.run();
+        if (readChain)
+            m_chain.takeEnd(first);
+        QSqlQuery number = first.take(set), orderId = first.take(key);
+        if (number.next() && orderId.next())
+            return SetAside{number.value(0).toLongLong(), orderId.value(0)};
+        QSqlQuery workedOut = first.take(worked);
+        const qint64 n = workedOut.next() ? workedOut.value(0).toLongLong() : range.MaxValue + qint64(1);
+        if (n > range.MaxValue)
+            return std::nullopt;
+        atLeast = n + 1; // set aside at the same moment by a station on a range overlapping this one
+    }
+}
+
+// A number set aside for a save that failed goes back, when no registration has it
+// and it is still the newest of the range: the next save takes it again.
+void RecordStore::giveBack(qint64 number)
+{
+    const TAccnRecord &range = m_station.settings().TAccn;
+    try {
+        ExecRegister(m_db,
+                     QStringLiteral("DELETE FROM accn_given WHERE AccnNum = ? AND NOT EXISTS (SELECT 1 FROM patients WHERE "
+                                    "AccnNum = ?) AND NOT EXISTS (SELECT 1 FROM accn_given WHERE AccnNum > ? AND AccnNum <= ?)"),
+                     {number, number, number, range.MaxValue});
+    } catch (const ETabrixError &) {
+        // kept aside: never given to a registration, never given again
+    }
+}
+
+bool RecordStore::postNewInOneTransaction(qint64 atLeast)
+{
     Cursor &p = tblPatients;
     const TAccnRecord &range = m_station.settings().TAccn;
     const QString station = m_station.settings().StationID;
@@ -286,11 +361,11 @@ bool RecordStore::postNewPatient(qint64 atLeast)
     return true;
 }
 
-void RecordStore::postAudited(Cursor &cursor, const AuditEntry &entry)
+void RecordStore::postAudited(Cursor &cursor, const QVariant &key, AuditEntry entry)
 {
     const QString station = m_station.settings().StationID;
     for (bool again = false;; again = true) {
-        const bool knew = m_chain.endKnown(station);
+        const bool knew = m_chain.endKnown(station) || m_chain.endRead(station);
         try {
             RegisterTransaction transaction(m_db);
             if (!knew) {
@@ -299,7 +374,11 @@ void RecordStore::postAudited(Cursor &cursor, const AuditEntry &entry)
                 first.run();
                 m_chain.takeEnd(first);
             }
-            cursor.Post(transaction, QVariant(), [&](RegisterBatch &beside, const QVariant &) { m_chain.addRow(beside, entry); });
+            cursor.Post(transaction, key, [&](RegisterBatch &beside, const QVariant &savedKey) {
+                if (entry.orderId.isNull())
+                    entry.orderId = savedKey; // a new registration's own
+                m_chain.addRow(beside, entry);
+            });
             m_chain.committed();
             return;
         } catch (const EDatabaseError &e) {
@@ -335,7 +414,7 @@ void RecordStore::postPatient(const QSqlRecord &stored)
         p.Post();
         return;
     }
-    postAudited(p, {AuditAction::Change, p.key(), p.asString(QStringLiteral("AccnStr")), changes.join(u'\n')});
+    postAudited(p, QVariant(), {AuditAction::Change, p.key(), p.asString(QStringLiteral("AccnStr")), changes.join(u'\n')});
 }
 
 AuditEntry RecordStore::testEntry(const QString &action) const
@@ -350,7 +429,7 @@ void RecordStore::postTest()
         tblTests.Post();
         return;
     }
-    postAudited(tblTests, testEntry(AuditAction::TestAdded));
+    postAudited(tblTests, QVariant(), testEntry(AuditAction::TestAdded));
 }
 
 void RecordStore::deleteTest()

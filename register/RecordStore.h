@@ -5,6 +5,7 @@
 #include "register/Station.h"
 
 #include <QSqlDatabase>
+#include <optional>
 
 namespace Tabrix {
 
@@ -57,12 +58,15 @@ public:
     void EmptyPatients();
 
     // Saves the patient cursor's new row under the next free number of the
-    // station's range, with its audit row, in one transaction: the number is taken
-    // there, so that stations sharing a range never work out the same one (SQLite's
-    // transaction holds the register; a server holds a lock on the range), and is
-    // set in the row; at least `atLeast` (past a number the register refused). On a
-    // server in two round trips. False, with nothing saved, when the range has no
-    // number left. Raises EDatabaseError.
+    // station's range, with its audit row, in one transaction; the number, at least
+    // `atLeast` (past one the register refused), is set in the row. It is taken so
+    // that stations sharing a range never work out the same one: on SQLite inside
+    // the save's transaction, which holds the register; on a server set aside in
+    // the register's kept numbers first, under a lock on the range held only for
+    // that moment (an older register without them: inside the save's transaction,
+    // under the lock), and given back when the save fails. On a server in two round
+    // trips. False, with nothing saved, when the range has no number left. Raises
+    // EDatabaseError.
     bool postNewPatient(qint64 atLeast = 0);
     // Saves a change of the patient cursor's saved row with its audit row, in one
     // transaction; a register without an audit trail saves it alone. `stored`: the
@@ -93,8 +97,19 @@ private:
     QStringList m_damage;
     // Writes the audit row of a change inside the caller's transaction.
     void audit(const AuditEntry &entry);
-    // Saves a cursor's row with the audit row of `entry`, in one transaction.
-    void postAudited(Cursor &cursor, const AuditEntry &entry);
+    // Saves a cursor's row (a new one under `key`, when one was taken) with the
+    // audit row of `entry` (a new registration's: its key, once it has one), in one
+    // transaction.
+    void postAudited(Cursor &cursor, const QVariant &key, AuditEntry entry);
+    // A new registration's number set aside on a server before its save, with the key its row will have.
+    struct SetAside {
+        qint64 number;
+        QVariant orderId;
+    };
+    // None when the range has no number left.
+    std::optional<SetAside> setAsideNumber(qint64 atLeast);
+    void giveBack(qint64 number);
+    bool postNewInOneTransaction(qint64 atLeast);
     AuditEntry testEntry(const QString &action) const;
     QString largestGivenSql() const;
     qint64 nextAfter(QSqlQuery largest) const;

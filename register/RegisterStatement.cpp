@@ -54,6 +54,18 @@ EDatabaseError::EDatabaseError(const QSqlDatabase &db, const QSqlError &error)
 
 namespace {
 
+bool inSqliteTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = SqliteHandle(db);
+    return handle && !sqlite3_get_autocommit(handle);
+}
+
+void requireRegisterFile(const QSqlDatabase &db)
+{
+    if (const QString fault = registerFileFault(db); !fault.isEmpty())
+        throw EDatabaseError(fault);
+}
+
 // Opens a connection that was lost anew; says so when the server is still away.
 void reopen(QSqlDatabase &db)
 {
@@ -105,10 +117,10 @@ QSqlQuery ExecRegister(QSqlDatabase db, const QString &sql, const QVariantList &
         return q;
     };
     // A write-ahead log takes a write even when its register file was deleted
-    // meanwhile, and would lose it: a write first makes sure the file is there.
-    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
-        if (const QString fault = registerFileFault(db); !fault.isEmpty())
-            throw EDatabaseError(fault);
+    // meanwhile, and would lose it: a write first makes sure the file is there (a
+    // transaction's, when it begins and before it commits).
+    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && !inSqliteTransaction(db))
+        requireRegisterFile(db);
     QSqlQuery q = run();
     if (q.lastError().isValid())
         throw EDatabaseError(db, q.lastError());
@@ -165,8 +177,11 @@ void RegisterBatch::run(bool commit)
         m_results.clear();
         for (const Pg::Statement &statement : std::as_const(m_statements))
             m_results << ExecRegister(m_db, statement.sql, statement.values);
-        if (commit && !m_db.commit())
-            throw EDatabaseError(m_db, m_db.lastError());
+        if (commit) {
+            requireRegisterFile(m_db);
+            if (!m_db.commit())
+                throw EDatabaseError(m_db, m_db.lastError());
+        }
     }
     m_statements.clear();
 }
@@ -176,13 +191,6 @@ QSqlQuery RegisterBatch::take(int place)
     return place >= 0 && place < m_results.size() ? std::move(m_results[place]) : QSqlQuery();
 }
 
-namespace {
-bool inSqliteTransaction(const QSqlDatabase &db)
-{
-    sqlite3 *handle = SqliteHandle(db);
-    return handle && !sqlite3_get_autocommit(handle);
-}
-} // namespace
 
 // On a server BEGIN goes with the first statements; SQLite takes the register's
 // write lock at once (BEGIN IMMEDIATE), begun and ended unprepared.
@@ -200,6 +208,7 @@ RegisterTransaction::RegisterTransaction(QSqlDatabase db)
     }
     if (inSqliteTransaction(m_db))
         return;
+    requireRegisterFile(m_db);
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw EDatabaseError(m_db, q.lastError());

@@ -3,7 +3,9 @@
 // lifecycle the main window uses (New, the fields, save, the tests), with TEMPLATE
 // prints each registration's labels through the print run on the current printer,
 // then prints
-//   saved N collisions C p50 T50 p99 T99 max TMAX   (times of one save in milliseconds)
+//   saved N collisions C p50 T50 p99 T99 max TMAX from START to END
+// (times of one save in milliseconds; START and END: when the first registration
+// began and the last ended, in milliseconds of the machine's monotonic clock)
 //
 //   station_load DATA_LINK_FILE MIN_VALUE MAX_VALUE COUNT NAME [TEMPLATE]
 #include "base/Clock.h"
@@ -18,11 +20,23 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <time.h>
 
 using namespace Tabrix;
 
+namespace {
+// Milliseconds of the machine's monotonic clock, the same in every process.
+qint64 monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    Tabrix::Clock::ReadTimeZoneOnce();
     QGuiApplication app(argc, argv); // the labels are drawn to read their barcodes back
     const QStringList args = app.arguments();
     if (args.size() != 6 && args.size() != 7) {
@@ -57,6 +71,7 @@ int main(int argc, char **argv)
     }
     Cursor &p = store.tblPatients;
     QList<double> saves;
+    const qint64 start = monotonicMs();
     for (int i = 0; i < count; ++i) {
         life.tbNewClick();
         if (p.state() != Cursor::State::Insert)
@@ -95,9 +110,10 @@ int main(int argc, char **argv)
             }
         }
     }
+    const qint64 end = monotonicMs();
     std::sort(saves.begin(), saves.end());
     const auto at = [&](double q) { return saves.isEmpty() ? 0.0 : saves[qsizetype(q * (saves.size() - 1))]; };
-    std::printf("saved %d collisions %d p50 %.2f p99 %.2f max %.2f\n", count, life.collisionsResolved(), at(0.5), at(0.99),
-                at(1.0));
+    std::printf("saved %d collisions %d p50 %.2f p99 %.2f max %.2f from %lld to %lld\n", count, life.collisionsResolved(),
+                at(0.5), at(0.99), at(1.0), start, end);
     return 0;
 }

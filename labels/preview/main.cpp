@@ -7,6 +7,7 @@
 // 1 nothing could be shown, 2 wrong arguments. --check prints the layout check's
 // findings on the test label as JSON lines and exits 1 when one is an error (2
 // when the template cannot be read).
+#include "base/Clock.h"
 #include "base/InfoOptions.h"
 #include "base/TabrixError.h"
 #include "labels/SampleValues.h"
@@ -62,6 +63,7 @@ QString pictureFile(const QString &output, int index)
 
 int main(int argc, char **argv)
 {
+    Tabrix::Clock::ReadTimeZoneOnce();
     if (const auto answered = AnswerInfoOptions(argc, argv, "tabrix-preview",
             "Usage: tabrix-preview [--dpmm N] [--width-mm W] [--height-mm H] INPUT OUTPUT.png\n"
             "       tabrix-preview [options] --template FILE.tpd [--sample FILE.tst] OUTPUT.png\n"

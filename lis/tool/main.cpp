@@ -126,6 +126,7 @@ int main(int argc, char **argv)
 {
     if (const auto answered = AnswerInfoOptions(argc, argv, "tabrix-lis", Usage))
         return *answered;
+    Tabrix::Clock::ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString command = args.value(0);

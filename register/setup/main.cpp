@@ -25,6 +25,7 @@
 //     writes the station's accession range into PROGRAM_DIR/tabrix.ini as the
 //     options dialog does, after its checks; --show prints the range and the next
 //     number the register would give
+#include "base/Clock.h"
 #include "base/EventLog.h"
 #include "base/InfoOptions.h"
 #include "base/TabrixError.h"
@@ -288,6 +289,7 @@ int main(int argc, char **argv)
 {
     if (const auto answered = AnswerInfoOptions(argc, argv, "tabrix-register", Usage))
         return *answered;
+    Tabrix::Clock::ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     EventLog::SetProgram(QStringLiteral("tabrix-register"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <mutex>
+#include <sys/stat.h>
 #include <syslog.h>
 
 namespace Tabrix::EventLog {
@@ -44,35 +45,53 @@ void Write(const QString &line)
 {
     const std::lock_guard<std::mutex> guard(lock);
     const QByteArray text = line.simplified().toUtf8();
-    // The system log, where there is one; the name stays valid for syslog's later calls.
+    // The system log, where the machine has one (asked once: without it each line
+    // would try to reach it again); the name stays valid for syslog's later calls.
+    static const bool systemLog = QFileInfo::exists(QStringLiteral("/dev/log"));
     static QByteArray ident;
-    if (ident != program) {
-        ident = program;
-        openlog(ident.constData(), LOG_PID, LOG_USER);
+    if (systemLog) {
+        if (ident != program) {
+            ident = program;
+            openlog(ident.constData(), LOG_PID, LOG_USER);
+        }
+        syslog(LOG_INFO, "%s", text.constData());
     }
-    syslog(LOG_INFO, "%s", text.constData());
 
+    // The file stays open from line to line; it is opened again when another
+    // program (a tool) rotated or removed it meanwhile.
+    static QFile file;
+    static ino_t opened = 0;
     const QString path = FilePath();
-    const QFileInfo info(path);
-    // The folder and a new file are made the user's alone once, not at every line.
-    bool fresh = !info.exists();
-    if (fresh) {
-        if (!QDir().mkpath(info.absolutePath()))
-            return;
-        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    struct stat now {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &now) == 0;
+    if (file.isOpen() && (!exists || now.st_ino != opened || file.fileName() != path))
+        file.close();
     const QByteArray entry = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + program + '[' +
                              QByteArray::number(QCoreApplication::applicationPid()) + "] " + text + '\n';
-    if (!fresh && info.size() + entry.size() > MaxFileBytes) {
+    bool fresh = !exists;
+    if (exists && now.st_size + entry.size() > MaxFileBytes) {
+        file.close();
         rotate(path);
         fresh = true;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::Append))
-        return;
-    if (fresh)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(entry);
+    if (!file.isOpen()) {
+        // The folder and a new file are made the user's alone once, not at every line.
+        if (fresh) {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (!QDir().mkpath(folder))
+                return;
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        file.setFileName(path);
+        if (!file.open(QIODevice::Append))
+            return;
+        if (fresh)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        struct stat made {};
+        opened = ::fstat(file.handle(), &made) == 0 ? made.st_ino : 0;
+    }
+    file.write(entry);
+    file.flush();
 }
 
 } // namespace Tabrix::EventLog

@@ -101,6 +101,16 @@ qint64 roundTrips(Bench::RoundTripCounter &counter, const QString &program, cons
     return p.exitCode() == 0 ? counter.count() - before : -1;
 }
 
+// The run of median rate of three, each on a register of its own: one run on this
+// shared machine varies by half.
+Run median3(const std::function<Run()> &once)
+{
+    QList<Run> runs{once(), once(), once()};
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.rate < b.rate; });
+    runs[1].ok = runs[0].ok && runs[1].ok && runs[2].ok;
+    return runs[1];
+}
+
 void print(const char *what, int n, const Run &r, bool stations)
 {
     std::printf("  %-13s %d %s  %6.0f registrations/s   save p50 %6.2f ms  p99 %6.2f ms%s%s\n", what, n,
@@ -157,7 +167,8 @@ int main(int argc, char **argv)
         return udl;
     };
 
-    std::printf("registrations with two tests each, %d for each station or connection, every figure from this run\n", each);
+    std::printf("registrations with two tests each, %d for each station or connection; each figure the run of median "
+                "rate of three in this run\n", each);
     for (const char *kind : {"PostgreSQL", "SQLite"}) {
         const bool server = QLatin1String(kind) == QLatin1String("PostgreSQL");
         if ((server && !pg) || (!only.isEmpty() && only.compare(QLatin1String(kind), Qt::CaseInsensitive) != 0))
@@ -165,16 +176,17 @@ int main(int argc, char **argv)
         // The plain client's anchor, then the stations on each kind of range.
         Run anchor[2];
         for (int i : {0, 1}) {
-            QTemporaryDir folder;
             const int n = i == 0 ? 1 : 8;
-            if (server) {
+            anchor[i] = median3([&] {
+                QTemporaryDir folder;
+                if (!server) {
+                    sqliteRegister(folder);
+                    return plain(QStringLiteral("sqlite"), folder.filePath(QStringLiteral("tabrix.db")), n, each);
+                }
                 const QString db = postgresRegister(folder).second;
-                anchor[i] = plain(QStringLiteral("postgresql"),
-                                  QStringLiteral("host=%1 port=%2 dbname=%3 user=postgres").arg(pgDir.path()).arg(PgPort).arg(db), n, each);
-            } else {
-                sqliteRegister(folder);
-                anchor[i] = plain(QStringLiteral("sqlite"), folder.filePath(QStringLiteral("tabrix.db")), n, each);
-            }
+                return plain(QStringLiteral("postgresql"),
+                             QStringLiteral("host=%1 port=%2 dbname=%3 user=postgres").arg(pgDir.path()).arg(PgPort).arg(db), n, each);
+            });
         }
         std::printf("\n%s\n", kind);
         print("plain client", 1, anchor[0], false);
@@ -182,10 +194,11 @@ int main(int argc, char **argv)
         const double plainScaling = anchor[1].rate / anchor[0].rate;
         for (const bool ownRanges : {false, true}) {
             Run r[2];
-            for (int i : {0, 1}) {
-                QTemporaryDir folder;
-                r[i] = stations(server ? postgresRegister(folder).first : sqliteRegister(folder), i == 0 ? 1 : 8, each, ownRanges);
-            }
+            for (int i : {0, 1})
+                r[i] = median3([&] {
+                    QTemporaryDir folder;
+                    return stations(server ? postgresRegister(folder).first : sqliteRegister(folder), i == 0 ? 1 : 8, each, ownRanges);
+                });
             const char *range = ownRanges ? "own ranges" : "shared range";
             print(range, 1, r[0], true);
             print(range, 8, r[1], true);

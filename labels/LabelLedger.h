@@ -32,8 +32,11 @@ public:
     bool present() const { return m_present; }
     // What the user is told where the ledger is needed and the register has none.
     static QString missingText();
-    // The new row's key, once it is committed; raises EDatabaseError when it cannot be written.
+    // A row for a label about to be sent (Sending): the new row's key, once it is
+    // committed; raises EDatabaseError when it cannot be written.
     qint64 open(const LedgerEntry &entry);
+    // A row written whole at once: the label and what became of its `job`.
+    qint64 record(const LedgerEntry &entry, const LabelJob &job);
     // Raises EDatabaseError when the row cannot be completed.
     void close(qint64 row, const LabelJob &job);
     // Closes the rows this station left at Sending up to `before` (a program
@@ -46,7 +49,10 @@ private:
 };
 
 // Prints labels with their ledger rows, one after another: each row is committed
-// before the label's bytes go, so a label that cannot be recorded is not sent. A
+// before the label is handed on to print, so a label that cannot be recorded is not
+// sent. A job kept open for the printer's wait has its row opened before its bytes
+// go and completed after; one the spooler answers at once has its row written
+// once, whole, just before the job is handed on. A
 // row that cannot be completed after its job is tried again before the next
 // label and at the end (and, handed on, before the labels of a later run). A
 // ledger that is not there is passed by.
@@ -58,6 +64,7 @@ public:
         LabelJob job;
         QString label;
         QString why;
+        QString shownAs;   // what the row says meanwhile
         bool said = false; // the user was told already
     };
 
@@ -82,13 +89,17 @@ public:
 
 private:
     void retryPending();
-    LabelJob send(const LedgerEntry &entry, const QString &label);
+    LabelJob send(const LedgerEntry &entry, const QString &label,
+                  const std::function<bool(const LabelJob &ready)> &beforeRelease = nullptr);
     LabelJob printRecorded(const LedgerEntry &entry, const QString &label);
+    LabelJob printOpenedFirst(const LedgerEntry &entry, const QString &label);
+    LabelJob printRecordedOnce(const LedgerEntry &entry, const QString &label);
 
     LabelLedger m_ledger;
     int m_printerWait;
     bool m_verify;
     QList<IncompleteRow> m_pending;
+    QString m_printer; // the current printer, found at the first label of the run
 };
 
 } // namespace Tabrix

@@ -23,7 +23,8 @@ QString TheLabel(const QString &label)
     return label.isEmpty() ? QStringLiteral("The label") : QStringLiteral("The label for %1").arg(label);
 }
 
-LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &label)
+LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &label, const QString &printer,
+                    const std::function<bool(const LabelJob &ready)> &beforeRelease)
 {
     LabelJob result;
     const auto failed = [&](const QString &why) {
@@ -37,7 +38,7 @@ LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &lab
     // queue has no port.
     QString device;
     try {
-        device = Printers::CurrentPrinterName().left(32);
+        device = (printer.isEmpty() ? Printers::CurrentPrinterName() : printer).left(32);
         result.printer = device;
     } catch (const ETabrixError &e) {
         if (!SpoolerReachable())
@@ -52,10 +53,20 @@ LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &lab
         result.jobId = printer.JobId;
         const bool written = printer.WriteString(bytes);
         Delay(printerWait);
+        if (!written) {
+            printer.Abort();
+            return failed(mayNotHavePrinted(label, QStringLiteral("the print spooler did not take all of its bytes")));
+        }
+        if (beforeRelease) {
+            LabelJob ready = result;
+            ready.outcome = LabelJob::Sent;
+            if (!beforeRelease(ready)) {
+                printer.Abort();
+                return result; // no outcome: the caller says why
+            }
+        }
         // Only a job that the spooler took whole and confirmed counts as printed.
         const bool ended = printer.End();
-        if (!written)
-            return failed(mayNotHavePrinted(label, QStringLiteral("the print spooler did not take all of its bytes")));
         if (!ended)
             return failed(mayNotHavePrinted(label, QStringLiteral("the print spooler did not confirm its job")));
         result.outcome = LabelJob::Sent;

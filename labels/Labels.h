@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace Tabrix {
 
@@ -27,7 +28,15 @@ struct LabelJob {
 // spooler took every byte and confirmed the job; otherwise the outcome says why
 // ("Unable to print.  " and the reason, naming `label` ("X12345, test CBC") when
 // the label may not have printed). Shows nothing: the caller does.
-LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &label = QString());
+// `printer`: the queue, when the caller found the current printer already (a print
+// run, once for all its labels); empty: the current printer is found here.
+// `beforeRelease`, when given, is told what the job will be once the spooler
+// confirms it, after its bytes were taken and before the job is handed on; false
+// from it cancels the job (its outcome is then the caller's to say). A job whose
+// bytes the spooler did not all take is cancelled too: a label cut short never prints.
+LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &label = QString(),
+                    const QString &printer = QString(),
+                    const std::function<bool(const LabelJob &ready)> &beforeRelease = nullptr);
 
 // Shows why a job did not print: the error box, or the general error display when
 // there is no printer at all.

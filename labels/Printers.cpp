@@ -1,6 +1,7 @@
 #include "labels/Printers.h"
 #include "base/TabrixError.h"
 #include "labels/RawPrinter.h"
+#include "labels/SpoolerDeadline.h"
 
 #include <cups/cups.h>
 
@@ -36,7 +37,11 @@ QString CurrentPrinterName()
         return chosen;
     // Asked over a connection with a bounded wait, so a spooler that hangs cannot hold the print.
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    cups_dest_t *dest = http ? cupsGetNamedDest(http, nullptr, nullptr) : nullptr;
+    cups_dest_t *dest = nullptr;
+    if (http) {
+        const SpoolerDeadline bound(http, 5000);
+        dest = cupsGetNamedDest(http, nullptr, nullptr);
+    }
     httpClose(http);
     if (!dest)
         throw ETabrixError(QStringLiteral("There is no default printer currently selected"));

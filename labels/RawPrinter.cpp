@@ -1,4 +1,5 @@
 #include "labels/RawPrinter.h"
+#include "labels/SpoolerDeadline.h"
 
 #include <cups/cups.h>
 #include <map>
@@ -19,12 +20,7 @@ int lastHandle = 0;
 QString lastReason;
 
 constexpr int ConnectTimeoutMs = 5000;
-constexpr double ReplyTimeoutS = 5.0;
-
-int giveUp(http_t *, void *)
-{
-    return 0; // a spooler that stops answering ends the call
-}
+constexpr int ReplyTimeoutMs = 5000; // a spooler that stops answering ends the call
 
 void close(Job &job)
 {
@@ -36,11 +32,21 @@ void close(Job &job)
 QString spoolerReason(http_t *http, const QByteArray &printer)
 {
     const QString said = QString::fromUtf8(cupsLastErrorString());
-    cups_dest_t *dest = cupsGetNamedDest(http, printer.constData(), nullptr);
+    cups_dest_t *dest = nullptr;
+    {
+        const SpoolerDeadline bound(http, ReplyTimeoutMs);
+        dest = cupsGetNamedDest(http, printer.constData(), nullptr);
+    }
     if (!dest)
         return QStringLiteral("There is no such printer.");
     cupsFreeDests(1, dest);
     return said;
+}
+
+void cancel(http_t *http, const QByteArray &printer, int id)
+{
+    const SpoolerDeadline bound(http, ReplyTimeoutMs);
+    cupsCancelJob2(http, printer.constData(), id, 0);
 }
 
 // Fails a start, keeping the spooler's reason.
@@ -64,15 +70,23 @@ int StartRawPrintJob(const QString &printerName, const QString &, const QString 
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
     if (!http)
         return -1;
-    httpSetTimeout(http, ReplyTimeoutS, giveUp, nullptr);
     const QByteArray printer = printerName.toUtf8();
     const QByteArray title = documentName.toUtf8();
-    const int id = cupsCreateJob(http, printer.constData(), title.constData(), 0, nullptr);
+    int id = 0;
+    {
+        const SpoolerDeadline bound(http, ReplyTimeoutMs);
+        id = cupsCreateJob(http, printer.constData(), title.constData(), 0, nullptr);
+    }
     if (id <= 0)
         return refused(http, printer);
-    if (cupsStartDocument(http, printer.constData(), id, title.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    http_status_t started = HTTP_STATUS_ERROR;
+    {
+        const SpoolerDeadline bound(http, ReplyTimeoutMs);
+        started = cupsStartDocument(http, printer.constData(), id, title.constData(), CUPS_FORMAT_RAW, 1);
+    }
+    if (started != HTTP_STATUS_CONTINUE) {
         lastReason = spoolerReason(http, printer);
-        cupsCancelJob2(http, printer.constData(), id, 0);
+        cancel(http, printer, id);
         httpClose(http);
         return -1;
     }
@@ -98,7 +112,12 @@ int PrintRawData(int handle, const char *buffer, qint64 count)
     const auto job = openJobs.find(handle);
     if (job == openJobs.end())
         return -1;
-    if (cupsWriteRequestData(job->second.http, buffer, size_t(count)) != HTTP_STATUS_CONTINUE)
+    http_status_t taken = HTTP_STATUS_ERROR;
+    {
+        const SpoolerDeadline bound(job->second.http, ReplyTimeoutMs);
+        taken = cupsWriteRequestData(job->second.http, buffer, size_t(count));
+    }
+    if (taken != HTTP_STATUS_CONTINUE)
         return -1;
     job->second.written += count;
     return 1;
@@ -116,12 +135,28 @@ int EndRawPrintJob(int handle)
         return -1;
     Job job = found->second;
     openJobs.erase(found);
-    const bool done = cupsFinishDocument(job.http, job.printer.constData()) == IPP_STATUS_OK;
+    bool done = false;
+    {
+        const SpoolerDeadline bound(job.http, ReplyTimeoutMs);
+        done = cupsFinishDocument(job.http, job.printer.constData()) == IPP_STATUS_OK;
+    }
     if (!done) // never leave a job that cannot be finished lying in the queue
-        cupsCancelJob2(job.http, job.printer.constData(), job.id, 0);
+        cancel(job.http, job.printer, job.id);
     close(job);
     // The spooler refuses a document of no bytes; such a label counts as handed over.
     return done || job.written == 0 ? 1 : -1;
+}
+
+int AbortRawPrintJob(int handle)
+{
+    const auto found = openJobs.find(handle);
+    if (found == openJobs.end())
+        return -1;
+    Job job = found->second;
+    openJobs.erase(found);
+    cancel(job.http, job.printer, job.id);
+    close(job);
+    return 1;
 }
 
 TWinRawPrinter::TWinRawPrinter(const QString &printerName, const QString &outputFile)
@@ -148,6 +183,12 @@ bool TWinRawPrinter::End()
     const bool ended = EndRawPrintJob(Handle) == 1;
     Handle = -1;
     return ended;
+}
+
+void TWinRawPrinter::Abort()
+{
+    AbortRawPrintJob(Handle);
+    Handle = -1;
 }
 
 bool TWinRawPrinter::Write(const char *buffer, qint64 count)

@@ -21,6 +21,8 @@ int PrintRawData(int handle, const char *buffer, qint64 count);
 int EndRawPrintPage(int handle);
 // Ends the document, which hands the job to the spooler, and closes the printer.
 int EndRawPrintJob(int handle);
+// Cancels the job instead, so that nothing of it prints, and closes the printer.
+int AbortRawPrintJob(int handle);
 // The spooler's id of an open job, 0 for none.
 int RawJobId(int handle);
 // The spooler's own words for why the last StartRawPrintJob failed ("The printer
@@ -42,6 +44,8 @@ public:
     // Ends the page and the job, which hands the job to the spooler; true when the
     // spooler confirmed it. The destructor ends a job that was not ended.
     bool End();
+    // Cancels the job: none of its bytes print.
+    void Abort();
 
     int Handle;
     int JobId = 0; // the spooler's

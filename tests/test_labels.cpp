@@ -378,6 +378,30 @@ TEST(Ledger, EveryLabelHasItsRowWithTheSpoolersBytesJobAndReprintCount)
     }
 }
 
+// A label the spooler answers at once costs its row one write, made before the job is
+// handed on; one kept open for the printer's wait has its row opened before its
+// bytes go and completed after (a program ending during the wait leaves it said).
+TEST(Ledger, ALabelSentAtOnceIsRecordedByOneWriteOneThatWaitsByTwo)
+{
+    for (const int wait : {0, 200}) {
+        SCOPED_TRACE(wait);
+        LabelStation s({"CBC", "BMP"});
+        s.wait(wait);
+        Printers::SetCurrentPrinter(QString());
+        QSqlQuery counting(s.store.database());
+        ASSERT_TRUE(counting.exec("CREATE TABLE completed (Label_id INTEGER)"));
+        ASSERT_TRUE(counting.exec("CREATE TRIGGER count_completions AFTER UPDATE ON label_log "
+                                  "BEGIN INSERT INTO completed VALUES (NEW.Label_id); END"));
+        const QStringList before = Support::SpoolerJobs();
+        EXPECT_FALSE(s.print(WorkedExample).failed());
+        EXPECT_EQ(Support::CapturedJobs(before, 2).size(), 2);
+        EXPECT_EQ(ledgerRows(s.store, "TestCode, Outcome, Job_id IS NOT NULL"),
+                  (QList<QVariantList>{{"CBC", Unverified, 1}, {"BMP", Unverified, 1}}));
+        EXPECT_EQ(Support::QueryRows(s.store.database(), "SELECT count(*) FROM completed"),
+                  (QList<QVariantList>{{wait == 0 ? 0 : 2}}));
+    }
+}
+
 TEST(Ledger, ARefusedLabelIsRecordedWithItsErrorAndCountsAsNoPrint)
 {
     const QString NoSuchQueue = "Unable to print.  StartRawPrintJob failed. Printer: no-such-queue. The print spooler says: "

@@ -78,7 +78,9 @@ LabelJob PrintLabel(const QByteArray &bytes, int printerWait, const QString &lab
         const QString reason = LastSpoolerReason();
         return failed(QStringLiteral("%1. Printer: %2.%3")
                           .arg(e.message(), device,
-                               reason.isEmpty() ? QString() : QStringLiteral(" The print spooler says: ") + reason));
+                               !reason.isEmpty()     ? QStringLiteral(" The print spooler says: ") + reason
+                               : LastSpoolerSilent() ? QStringLiteral(" The print spooler did not answer within 5 seconds.")
+                                                     : QString()));
     } catch (const ETabrixError &e) {
         return failed(e.message());
     }

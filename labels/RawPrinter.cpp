@@ -14,46 +14,73 @@ struct Job {
     QByteArray printer;
     int id;
     qint64 written = 0;
+    bool silent = false; // a call went unanswered: the spooler is asked nothing more
 };
 std::map<int, Job> openJobs;
 int lastHandle = 0;
 QString lastReason;
+bool lastSilent = false;
 
 constexpr int ConnectTimeoutMs = 5000;
 constexpr int ReplyTimeoutMs = 5000; // a spooler that stops answering ends the call
 
-void close(Job &job)
+// Runs one call into the spooler within the bound; `silent` is set when the
+// spooler did not answer in time.
+template <class Call>
+auto bounded(http_t *http, bool &silent, Call call)
 {
-    httpClose(job.http);
+    const SpoolerDeadline bound(http, ReplyTimeoutMs);
+    auto result = call();
+    silent = silent || bound.expired();
+    return result;
 }
 
 // The spooler's reason for the last refusal, in its words; a queue it does not
-// know it reports only as a missing file, so that is asked of it.
-QString spoolerReason(http_t *http, const QByteArray &printer)
+// know it reports only as a missing file, so that is said in plain words.
+QString spoolerReason(const Job &job)
 {
-    const QString said = QString::fromUtf8(cupsLastErrorString());
-    cups_dest_t *dest = nullptr;
-    {
-        const SpoolerDeadline bound(http, ReplyTimeoutMs);
-        dest = cupsGetNamedDest(http, printer.constData(), nullptr);
-    }
-    if (!dest)
+    if (job.silent)
+        return {};
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
         return QStringLiteral("There is no such printer.");
-    cupsFreeDests(1, dest);
-    return said;
+    return QString::fromUtf8(cupsLastErrorString());
 }
 
-void cancel(http_t *http, const QByteArray &printer, int id)
+// Creates the job on the queue over this connection alone. libcups' own
+// cupsCreateJob first asks the spooler about the queue twice, over connections of
+// its own that no bound here reaches, at more than the cost of the whole job.
+int createJob(Job &job, const QByteArray &title)
 {
-    const SpoolerDeadline bound(http, ReplyTimeoutMs);
-    cupsCancelJob2(http, printer.constData(), id, 0);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     job.printer.constData());
+    ipp_t *request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    const QByteArray resource = "/printers/" + job.printer;
+    ipp_t *response = bounded(job.http, job.silent, [&] { return cupsDoRequest(job.http, request, resource.constData()); });
+    ipp_attribute_t *id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+    const int jobId = id && cupsLastError() <= IPP_STATUS_OK_CONFLICTING ? ippGetInteger(id, 0) : 0;
+    ippDelete(response);
+    return jobId;
+}
+
+// Never leaves a job that cannot be finished lying in the queue (a spooler that
+// stopped answering is not asked).
+void cancel(Job &job)
+{
+    if (!job.silent && job.id > 0)
+        bounded(job.http, job.silent, [&] { return cupsCancelJob2(job.http, job.printer.constData(), job.id, 0); });
 }
 
 // Fails a start, keeping the spooler's reason.
-int refused(http_t *http, const QByteArray &printer)
+int refused(Job &job)
 {
-    lastReason = spoolerReason(http, printer);
-    httpClose(http);
+    lastReason = spoolerReason(job);
+    lastSilent = job.silent;
+    cancel(job);
+    httpClose(job.http);
     return -1;
 }
 
@@ -64,33 +91,29 @@ QString LastSpoolerReason()
     return lastReason;
 }
 
+bool LastSpoolerSilent()
+{
+    return lastSilent;
+}
+
 int StartRawPrintJob(const QString &printerName, const QString &, const QString &documentName)
 {
     lastReason.clear();
+    lastSilent = false;
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
     if (!http)
         return -1;
-    const QByteArray printer = printerName.toUtf8();
+    Job job{http, printerName.toUtf8(), 0};
     const QByteArray title = documentName.toUtf8();
-    int id = 0;
-    {
-        const SpoolerDeadline bound(http, ReplyTimeoutMs);
-        id = cupsCreateJob(http, printer.constData(), title.constData(), 0, nullptr);
-    }
-    if (id <= 0)
-        return refused(http, printer);
-    http_status_t started = HTTP_STATUS_ERROR;
-    {
-        const SpoolerDeadline bound(http, ReplyTimeoutMs);
-        started = cupsStartDocument(http, printer.constData(), id, title.constData(), CUPS_FORMAT_RAW, 1);
-    }
-    if (started != HTTP_STATUS_CONTINUE) {
-        lastReason = spoolerReason(http, printer);
-        cancel(http, printer, id);
-        httpClose(http);
-        return -1;
-    }
-    openJobs[++lastHandle] = Job{http, printer, id, 0};
+    job.id = createJob(job, title);
+    if (job.id <= 0)
+        return refused(job);
+    const http_status_t started = bounded(http, job.silent, [&] {
+        return cupsStartDocument(http, job.printer.constData(), job.id, title.constData(), CUPS_FORMAT_RAW, 1);
+    });
+    if (started != HTTP_STATUS_CONTINUE)
+        return refused(job);
+    openJobs[++lastHandle] = job;
     return lastHandle;
 }
 
@@ -112,12 +135,9 @@ int PrintRawData(int handle, const char *buffer, qint64 count)
     const auto job = openJobs.find(handle);
     if (job == openJobs.end())
         return -1;
-    http_status_t taken = HTTP_STATUS_ERROR;
-    {
-        const SpoolerDeadline bound(job->second.http, ReplyTimeoutMs);
-        taken = cupsWriteRequestData(job->second.http, buffer, size_t(count));
-    }
-    if (taken != HTTP_STATUS_CONTINUE)
+    Job &open = job->second;
+    if (open.silent || bounded(open.http, open.silent, [&] { return cupsWriteRequestData(open.http, buffer, size_t(count)); })
+                           != HTTP_STATUS_CONTINUE)
         return -1;
     job->second.written += count;
     return 1;
@@ -135,14 +155,12 @@ int EndRawPrintJob(int handle)
         return -1;
     Job job = found->second;
     openJobs.erase(found);
-    bool done = false;
-    {
-        const SpoolerDeadline bound(job.http, ReplyTimeoutMs);
-        done = cupsFinishDocument(job.http, job.printer.constData()) == IPP_STATUS_OK;
-    }
-    if (!done) // never leave a job that cannot be finished lying in the queue
-        cancel(job.http, job.printer, job.id);
-    close(job);
+    const bool done = !job.silent && bounded(job.http, job.silent, [&] {
+        return cupsFinishDocument(job.http, job.printer.constData());
+    }) == IPP_STATUS_OK;
+    if (!done)
+        cancel(job);
+    httpClose(job.http);
     // The spooler refuses a document of no bytes; such a label counts as handed over.
     return done || job.written == 0 ? 1 : -1;
 }
@@ -154,8 +172,8 @@ int AbortRawPrintJob(int handle)
         return -1;
     Job job = found->second;
     openJobs.erase(found);
-    cancel(job.http, job.printer, job.id);
-    close(job);
+    cancel(job);
+    httpClose(job.http);
     return 1;
 }
 

@@ -28,6 +28,8 @@ int RawJobId(int handle);
 // The spooler's own words for why the last StartRawPrintJob failed ("The printer
 // or class is not accepting jobs."), empty when it gave none.
 QString LastSpoolerReason();
+// Whether the spooler did not answer the last StartRawPrintJob in time.
+bool LastSpoolerSilent();
 
 // One open raw job with one open page, from construction to destruction.
 class TWinRawPrinter {

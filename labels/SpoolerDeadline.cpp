@@ -17,12 +17,13 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The calls under way, and the thread that ends those that take too long. An entry
 // is only ever acted on under the lock, and removed before its connection closes,
-// so a socket number is never shut down once it may belong to something else.
+// so a socket is never shut down once it may belong to something else.
 struct Watch {
     struct Call {
-        int fd;
+        http_t *http;
         SteadyClock::time_point deadline;
         bool expired = false;
+        int shut = -1; // the socket shut down last
     };
     std::mutex lock;
     std::condition_variable changed;
@@ -38,15 +39,20 @@ struct Watch {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
             SteadyClock::time_point soonest = SteadyClock::time_point::max();
+            const auto now = SteadyClock::now();
             for (auto &[id, call] : calls) {
-                if (call.expired)
-                    continue;
-                if (call.deadline <= SteadyClock::now()) {
-                    shutdown(call.fd, SHUT_RDWR);
-                    call.expired = true;
-                } else {
+                if (call.deadline > now) {
                     soonest = std::min(soonest, call.deadline);
+                    continue;
                 }
+                // libcups connects again after a connection fails, within the same
+                // call: each new socket of an expired call is shut down too.
+                call.expired = true;
+                if (const int fd = httpGetFd(call.http); fd >= 0 && fd != call.shut) {
+                    shutdown(fd, SHUT_RDWR);
+                    call.shut = fd;
+                }
+                soonest = std::min(soonest, now + std::chrono::milliseconds(20));
             }
             if (soonest == SteadyClock::time_point::max())
                 changed.wait(held);
@@ -69,7 +75,7 @@ SpoolerDeadline::SpoolerDeadline(http_t *http, int milliseconds)
     Watch &w = watch();
     const std::lock_guard<std::mutex> held(w.lock);
     m_id = ++w.next;
-    w.calls[m_id] = {httpGetFd(http), SteadyClock::now() + std::chrono::milliseconds(milliseconds)};
+    w.calls[m_id] = {http, SteadyClock::now() + std::chrono::milliseconds(milliseconds)};
     w.changed.notify_one();
 }
 
@@ -78,6 +84,18 @@ SpoolerDeadline::~SpoolerDeadline()
     Watch &w = watch();
     const std::lock_guard<std::mutex> held(w.lock);
     w.calls.erase(m_id);
+}
+
+} // namespace Tabrix
+
+namespace Tabrix {
+
+bool SpoolerDeadline::expired() const
+{
+    Watch &w = watch();
+    const std::lock_guard<std::mutex> held(w.lock);
+    const auto call = w.calls.find(m_id);
+    return call != w.calls.end() && call->second.expired;
 }
 
 } // namespace Tabrix

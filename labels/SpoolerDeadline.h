@@ -15,6 +15,8 @@ public:
     ~SpoolerDeadline();
     SpoolerDeadline(const SpoolerDeadline &) = delete;
     SpoolerDeadline &operator=(const SpoolerDeadline &) = delete;
+    // Whether the spooler did not answer within the bound (the call was ended).
+    bool expired() const;
 
 private:
     int m_id;

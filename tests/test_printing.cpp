@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QTimer>
 #include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace Tabrix;
@@ -132,6 +135,7 @@ TEST_F(PrintingTest, TheJobReachesTheSpoolerOnlyAfterTheWait)
 
 TEST_F(PrintingTest, FailuresAreReportedAndNeverHang)
 {
+    int silent = -1;
     struct Case { const char *name; std::function<void()> arrange; std::function<void()> undo; const char *message; };
     // The printer and the spooler's own reason follow the failure's words.
     const Case cases[] = {
@@ -150,6 +154,26 @@ TEST_F(PrintingTest, FailuresAreReportedAndNeverHang)
         {"a spooler that is down, no printer chosen", [] { cupsSetServer("/nonexistent/cups.sock"); },
          [] { cupsSetServer(nullptr); },
          "Unable to print.  StartRawPrintJob failed: the print spooler (CUPS) cannot be reached"},
+        // It takes the connection (the system does, for a socket listened on) and never answers.
+        {"a spooler that never answers",
+         [&] {
+             silent = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray path = QFile::encodeName(spooler.dir + "/silent.sock");
+             qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
+             ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+             ASSERT_EQ(::listen(silent, 8), 0);
+             Printers::SetCurrentPrinter("tabrix-labels");
+             cupsSetServer(path.constData());
+         },
+         [&] {
+             cupsSetServer(nullptr);
+             ::close(silent);
+             QFile::remove(spooler.dir + "/silent.sock");
+         },
+         "Unable to print.  StartRawPrintJob failed. Printer: tabrix-labels. The print spooler did not answer within 5 "
+         "seconds."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,9 @@
 // The patient log and the export on registers of 10,000, 100,000 and 1,000,000
 // patients (three tests each): opening the log with its first screen, sorting by
-// last name, jumping to the end, a page at the end, opening on the last record, a
-// jump to the middle and the slowest screen of a drag of the scroll bar;
+// last name, jumping to the end, a page at the end, opening on the last record and
+// on one in the middle, a jump to the middle and the slowest screen of a drag of the
+// scroll bar, once the cursor's marks of where rows stand are read (and how long
+// their reading in the background took);
 // then the export of the largest register next to sqlite3 writing the identical
 // bytes (bench/export_baseline.sql), with the export's peak memory.
 //   bench_log [PATIENTS...]
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -48,8 +51,19 @@ double medianMs(const std::function<void()> &setUp, const std::function<void()> 
 }
 
 struct LogFigures {
-    double open, sort, end, pageAtEnd, onLast, middle, slowestDragScreen;
+    double open, sort, end, pageAtEnd, onLast, onMiddle, middle, slowestDragScreen, marks;
 };
+
+// Waits until the cursor's marks of where rows stand hold (read in the background
+// once the log asks for them): how long that took, in milliseconds.
+double marksReady(Cursor &patients)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!patients.positionsHold())
+        QThread::msleep(1);
+    return t.nsecsElapsed() / 1e6;
+}
 
 LogFigures measureLog(RecordStore &store)
 {
@@ -59,6 +73,8 @@ LogFigures measureLog(RecordStore &store)
     const auto reload = [&] { model.reload(); };
     LogFigures f;
     patients.setSortFields({});
+    model.reload();
+    f.marks = marksReady(patients);
     f.open = medianMs(none, [&] {
         model.reload();
         show(model, 0);
@@ -69,6 +85,7 @@ LogFigures measureLog(RecordStore &store)
         model.reload();
         show(model, 0);
     });
+    marksReady(patients); // of the last-name order, the one measured from here on
     f.end = medianMs(reload, [&] { show(model, model.rowCount() - Screen); });
     // Page Up from the end: the page before the last one.
     f.pageAtEnd = medianMs([&] { model.reload(); show(model, model.rowCount() - Screen); },
@@ -83,12 +100,15 @@ LogFigures measureLog(RecordStore &store)
         show(model, int(qint64(model.rowCount() - Screen) * step / 100));
         f.slowestDragScreen = std::max(f.slowestDragScreen, t.nsecsElapsed() / 1e6);
     }
-    const auto last = patients.rowsBeside(nullptr, Cursor::Direction::Before, 0, 1);
-    patients.Locate(last.first().value("Order_id"));
-    f.onLast = medianMs(none, [&] {
-        model.reload();
-        show(model, model.currentRow() - Screen / 2);
-    });
+    const auto openOn = [&](const QVariant &key) {
+        patients.Locate(key);
+        return medianMs(none, [&] {
+            model.reload();
+            show(model, model.currentRow() - Screen / 2);
+        });
+    };
+    f.onLast = openOn(patients.rowsBeside(nullptr, Cursor::Direction::Before, 0, 1).first().value("Order_id"));
+    f.onMiddle = openOn(model.keyAt(model.rowCount() / 2 + 7));
     patients.First();
     return f;
 }
@@ -134,7 +154,8 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
 
-    std::printf("patients    open (ms)  sort (ms)  end (ms)  page at end (ms)  on last (ms)  middle (ms)  drag, slowest screen (ms)\n");
+    std::printf("patients    open (ms)  sort (ms)  end (ms)  page at end (ms)  on last (ms)  on middle (ms)  middle (ms)  "
+                "drag, slowest screen (ms)  marks read in (ms)\n");
     QList<LogFigures> figures;
     QTemporaryDir dir;
     Station station(dir.filePath("tabrix"));
@@ -147,15 +168,17 @@ int main(int argc, char **argv)
         store.Connect(dir.filePath("tabrix.udl"));
         const LogFigures f = measureLog(store);
         figures << f;
-        std::printf("%-10d %10.2f %10.2f %9.2f %17.2f %13.2f %12.2f %26.2f\n", patients, f.open, f.sort, f.end, f.pageAtEnd,
-                    f.onLast, f.middle, f.slowestDragScreen);
+        std::printf("%-10d %10.2f %10.2f %9.2f %17.2f %13.2f %15.2f %12.2f %26.2f %19.0f\n", patients, f.open, f.sort, f.end,
+                    f.pageAtEnd, f.onLast, f.onMiddle, f.middle, f.slowestDragScreen, f.marks);
     }
     const LogFigures &small = figures.first(), &large = figures.last();
     const auto ratio = [](double big, double little) { return big / std::max(little, 0.001); };
-    std::printf("largest / smallest: open %.2f, sort %.2f, end %.2f, page at end %.2f, on last %.2f"
-                " (goal: each within 1.5, and under 50 ms)\n",
+    std::printf("largest / smallest: open %.2f, sort %.2f, end %.2f, page at end %.2f, on last %.2f, on middle %.2f, "
+                "middle %.2f, drag %.2f (goal: each within 1.5, and under 10 ms)\n",
                 ratio(large.open, small.open), ratio(large.sort, small.sort), ratio(large.end, small.end),
-                ratio(large.pageAtEnd, small.pageAtEnd), ratio(large.onLast, small.onLast));
+                ratio(large.pageAtEnd, small.pageAtEnd), ratio(large.onLast, small.onLast),
+                ratio(large.onMiddle, small.onMiddle), ratio(large.middle, small.middle),
+                ratio(large.slowestDragScreen, small.slowestDragScreen));
 
     // The export of the largest register, and sqlite3 writing the same bytes.
     const int patients = sizes.last();

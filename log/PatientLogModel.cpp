@@ -19,6 +19,8 @@ PatientLogModel::PatientLogModel(Cursor &patients, QObject *parent)
 
 void PatientLogModel::reload()
 {
+    m_patients.keepPositions();
+    m_patients.positionsHold(); // the marks are read meanwhile, once asked for
     beginResetModel();
     m_pages.clear();
     m_currentIndex = -1;
@@ -70,6 +72,9 @@ const QList<QSqlRecord> &PatientLogModel::pageAt(qint64 page) const
         }
     if (m_currentIndex >= 0)
         consider(m_currentIndex, m_current);
+    const std::optional<PositionMap::Mark> mark = m_patients.markBefore(first);
+    if (mark)
+        consider(mark->position, mark->row);
     const int size = int(last - first + 1);
     const qint64 skipAfter = first - before.index - 1, skipBefore = after.index - last - 1;
     auto *rows = new QList<QSqlRecord>(

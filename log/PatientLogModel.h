@@ -10,11 +10,12 @@ class Cursor;
 // The patient log's rows: the patient cursor's table in the cursor's order, read a
 // page at a time as rows come into view, so the register's size does not matter:
 // each page is read by the order's index from the nearest row already known (a page
-// read before, the current record, or either end), never counted from the start.
+// read before, the current record, either end, or one of the cursor's marks of
+// where rows stand), never counted from the start.
 class PatientLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int PageSize = 200;
+    static constexpr int PageSize = 50;
     explicit PatientLogModel(Cursor &patients, QObject *parent = nullptr);
 
     // Forgets every page read (after a new order or on opening); the count is the

@@ -243,6 +243,7 @@ void Cursor::Close()
 {
     if (!active())
         return;
+    m_positions.drop();
     m_state = State::Inactive;
     m_row = QSqlRecord();
     m_changed.clear();
@@ -254,6 +255,7 @@ void Cursor::Close()
 void Cursor::setSortFields(const QStringList &fields)
 {
     m_sortFields = fields;
+    m_positions.drop(); // the marks of another order
     if (!active())
         return;
     orderColumns();
@@ -433,6 +435,8 @@ void Cursor::Post(RegisterTransaction &transaction, const QVariant &key, const A
         ++m_count;
     m_state = State::Browse;
     m_empty = false;
+    if (inserting)
+        positionsMoved(m_row, 1);
     m_postingNew = inserting;
     emit stateChange(Event::Post);
     emit dataChanged();
@@ -493,6 +497,9 @@ void Cursor::Delete(const std::function<void(const QVariant &key)> &alongside)
     if (m_count > 0)
         --m_count;
     const QSqlRecord gone = m_row;
+    if (m_positions.held())
+        m_positions.forget(gone.value(m_keyIndex));
+    positionsMoved(gone, -1);
     settleAfterLoss(gone);
     emit stateChange(Event::Delete);
     emit dataChanged();
@@ -629,11 +636,75 @@ qint64 Cursor::countBeside(const QSqlRecord &from, Direction dir, qint64 bound) 
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-qint64 Cursor::indexOfCurrent() const
+bool Cursor::positionsHold()
+{
+    if (!m_keepPositions || m_master || !active())
+        return false;
+    const qint64 version = changesElsewhere();
+    if (version < 0)
+        return false;
+    if (m_positions.ready(version))
+        return true;
+    if (!m_positions.started()) {
+        // The order's columns and, last, the key: each row of the order, the marks kept.
+        QStringList columns;
+        for (const QString &c : orderColumns())
+            columns << quoted(c);
+        columns << quoted(m_keyField);
+        m_positions.start(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(u','), quoted(m_table), orderBy(false)),
+                          version);
+    }
+    return false;
+}
+
+std::optional<PositionMap::Mark> Cursor::markBefore(qint64 position)
+{
+    return positionsHold() ? m_positions.before(position) : std::nullopt;
+}
+
+QList<QVariant> Cursor::keysAfter(const QSqlRecord &from, int limit) const
+{
+    QSqlQuery q = selectInRange(quoted(m_keyField), neighbourCondition(Direction::After), orderValues(from),
+                                QStringLiteral("ORDER BY %1 LIMIT %2").arg(orderBy(false)).arg(limit));
+    QList<QVariant> keys;
+    while (q.next())
+        keys << q.value(0);
+    return keys;
+}
+
+// The marks after a row that came (`by` 1) or went (-1) move with it. Marks being
+// read meanwhile may or may not have seen it: they are read again.
+void Cursor::positionsMoved(const QSqlRecord &row, qint64 by)
+{
+    if (!m_positions.started())
+        return;
+    if (!m_positions.held()) {
+        m_positions.drop();
+        return;
+    }
+    for (const QVariant &key : keysAfter(row, int(PositionMap::Step) + 1))
+        if (m_positions.positionOf(key)) {
+            m_positions.moved(key, by);
+            return;
+        }
+}
+
+qint64 Cursor::indexOfCurrent()
 {
     if (!active() || m_empty || editing())
         return 0;
     const qint64 total = count();
+    if (positionsHold()) {
+        // The first mark after the current row (or the row itself) tells its place.
+        if (const auto at = m_positions.positionOf(key()))
+            return *at;
+        const QList<QVariant> after = keysAfter(m_row, int(PositionMap::Step) + 1);
+        for (int i = 0; i < after.size(); ++i)
+            if (const auto at = m_positions.positionOf(after[i]))
+                return *at - i - 1;
+        if (after.size() <= PositionMap::Step)
+            return std::max<qint64>(0, total - 1 - after.size());
+    }
     // Count from both ends with a growing bound: the nearer end stops first.
     for (qint64 bound = 256;; bound *= 8) {
         if (const qint64 before = countBeside(m_row, Direction::Before, bound); before < bound)

@@ -1,4 +1,5 @@
 #pragma once
+#include "register/PositionMap.h"
 #include "register/RegisterStatement.h"
 
 #include <QObject>
@@ -93,8 +94,19 @@ public:
     // inserts and deletes, and counted again when another station may have changed
     // the table (SQLite says so; PostgreSQL cannot say cheaply, so it is counted).
     qint64 count() const;
-    // The current row's place in the order, counted from the nearer end.
-    qint64 indexOfCurrent() const;
+    // The current row's place in the order: from the marks, when they hold, else
+    // counted from the nearer end.
+    qint64 indexOfCurrent();
+
+    // Marks where rows stand in the order, for a large table (the patient log): read
+    // in the background once asked for, kept up to date with the cursor's own inserts
+    // and deletes, read again when another station may have changed the table. A
+    // register server, whose table can change unseen, keeps none.
+    void keepPositions() { m_keepPositions = true; }
+    // Whether the marks of the current order are read and hold (asking starts the reading).
+    bool positionsHold();
+    // The mark nearest before `position` in the order, when the marks hold.
+    std::optional<PositionMap::Mark> markBefore(qint64 position);
     const QSqlRecord &current() const { return m_row; }
     // The names of the columns that hold a date and time rather than text.
     QSet<QString> dateTimeColumns() const;
@@ -124,6 +136,8 @@ private:
     QSqlQuery selectInRange(const QString &what, const QString &condition, const QVariantList &values,
                             const QString &tail) const;
     qint64 countBeside(const QSqlRecord &from, Direction dir, qint64 bound) const;
+    QList<QVariant> keysAfter(const QSqlRecord &from, int limit) const;
+    void positionsMoved(const QSqlRecord &row, qint64 by);
     qint64 changesElsewhere() const;
     QString neighbourCondition(Direction dir) const;
     QVariantList orderValues(const QSqlRecord &row) const;
@@ -157,6 +171,8 @@ private:
     bool m_bof = true, m_eof = true, m_empty = true;
     bool m_postingNew = false;
     mutable qint64 m_count = -1, m_countVersion = -1; // the kept count, and what the register said then
+    bool m_keepPositions = false;
+    PositionMap m_positions;
 };
 
 } // namespace Tabrix

@@ -7,6 +7,7 @@
 #include "tests/TestSupport.h"
 
 #include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Tabrix;
@@ -348,6 +349,85 @@ TEST(PatientLog, ALargeRegistersRowsAreRightWhereverTheyAreReadFrom)
     }
     model.reload();
     EXPECT_EQ(model.rowCount(), patients + 2);
+}
+
+// The cursor's marks of where rows stand (read in the background) put each row and
+// each record in the same place as counting would, and keep doing so across the
+// cursor's own new rows and deletes; another station's change has them read again.
+TEST(PatientLog, MarksOfWhereRowsStandPutEveryRowInItsPlace)
+{
+    if (Support::ProgramFolder::onPostgres())
+        GTEST_SKIP() << "a register server keeps no marks";
+    Register r;
+    r.open();
+    const int patients = 3000;
+    QSqlDatabase db = r.store.database();
+    ASSERT_TRUE(db.transaction());
+    QSqlQuery insert(db);
+    insert.prepare("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name, First_Name) VALUES (?, 'X', ?, ?, ?)");
+    for (int i = 0; i < patients; ++i) {
+        insert.addBindValue(100000000 + i);
+        insert.addBindValue(QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
+        insert.addBindValue(QString("L%1").arg((qint64(i) * 7919) % 700, 4, 10, QChar('0')));
+        insert.addBindValue(QString("F%1").arg(i % 7));
+        ASSERT_TRUE(insert.exec());
+    }
+    ASSERT_TRUE(db.commit());
+    r.store.tblPatients.Close();
+    r.store.tblPatients.Open();
+    Cursor &p = r.store.tblPatients;
+    p.setSortFields({"Last_Name", "First_Name", "Patient_id"});
+    PatientLogModel model(p);
+    const auto marksHold = [&] {
+        for (int tries = 0; tries < 1000 && !p.positionsHold(); ++tries)
+            QThread::msleep(10);
+        return p.positionsHold();
+    };
+    // Every 37th row, and a record at every 211th, against the order read whole.
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        QList<qint64> order;
+        QSqlQuery all(db);
+        EXPECT_TRUE(all.exec("SELECT Order_id FROM patients ORDER BY Last_Name, First_Name, Patient_id, Order_id"));
+        while (all.next())
+            order << all.value(0).toLongLong();
+        model.reload();
+        ASSERT_TRUE(marksHold());
+        ASSERT_EQ(model.rowCount(), order.size());
+        for (int row = 3; row < order.size(); row += 37) {
+            model.reload(); // each page read from a mark
+            EXPECT_EQ(model.keyAt(row).toLongLong(), order[row]) << "row " << row;
+        }
+        for (int row = 5; row < order.size(); row += 211) {
+            ASSERT_TRUE(p.Locate(order[row]));
+            model.reload();
+            EXPECT_EQ(model.currentRow(), row);
+        }
+    };
+    check("as read");
+
+    // A new row in the middle of the order, and a row that is itself a mark deleted.
+    p.Append();
+    p.setValue("AccnNum", 100099999);
+    p.setValue("AccnStr", "X99999");
+    p.setValue("Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
+    p.setValue("Last_Name", "L0350");
+    p.Post();
+    check("after the cursor's own new row");
+    model.reload();
+    ASSERT_TRUE(p.Locate(model.keyAt(int(PositionMap::Step) * 7 - 1)));
+    p.Delete();
+    check("after the cursor's own delete");
+
+    // Another station's new row: the marks are read again.
+    {
+        RecordStore other{r.folder.station};
+        other.Connect(r.folder.path("tabrix.udl"));
+        Support::AddPatient(other, {{"AccnNum", 100099998}, {"Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30))},
+                                    {"Last_Name", "L0100"}});
+    }
+    EXPECT_FALSE(p.positionsHold());
+    check("after another station's new row");
 }
 
 // Find: each form a clerk types, and Return again for the next match.

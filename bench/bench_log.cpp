@@ -51,7 +51,7 @@ double medianMs(const std::function<void()> &setUp, const std::function<void()> 
 }
 
 struct LogFigures {
-    double open, sort, end, pageAtEnd, onLast, onMiddle, middle, slowestDragScreen, marks;
+    double open, sort, end, pageAtEnd, onLast, onMiddle, middle, slowestDragScreen, medianDragScreen, marks;
 };
 
 // Waits until the cursor's marks of where rows stand hold (read in the background
@@ -93,13 +93,16 @@ LogFigures measureLog(RecordStore &store)
     f.middle = medianMs(reload, [&] { show(model, model.rowCount() / 2); });
     // The scroll bar dragged from top to bottom: a screen at each hundredth.
     model.reload();
-    f.slowestDragScreen = 0;
+    QList<double> screens;
     for (int step = 0; step <= 100; ++step) {
         QElapsedTimer t;
         t.start();
         show(model, int(qint64(model.rowCount() - Screen) * step / 100));
-        f.slowestDragScreen = std::max(f.slowestDragScreen, t.nsecsElapsed() / 1e6);
+        screens << t.nsecsElapsed() / 1e6;
     }
+    std::sort(screens.begin(), screens.end());
+    f.slowestDragScreen = screens.last();
+    f.medianDragScreen = screens[screens.size() / 2];
     const auto openOn = [&](const QVariant &key) {
         patients.Locate(key);
         return medianMs(none, [&] {
@@ -155,7 +158,7 @@ int main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
 
     std::printf("patients    open (ms)  sort (ms)  end (ms)  page at end (ms)  on last (ms)  on middle (ms)  middle (ms)  "
-                "drag, slowest screen (ms)  marks read in (ms)\n");
+                "drag: median, slowest screen (ms)  marks read in (ms)\n");
     QList<LogFigures> figures;
     QTemporaryDir dir;
     Station station(dir.filePath("tabrix"));
@@ -168,17 +171,17 @@ int main(int argc, char **argv)
         store.Connect(dir.filePath("tabrix.udl"));
         const LogFigures f = measureLog(store);
         figures << f;
-        std::printf("%-10d %10.2f %10.2f %9.2f %17.2f %13.2f %15.2f %12.2f %26.2f %19.0f\n", patients, f.open, f.sort, f.end,
-                    f.pageAtEnd, f.onLast, f.onMiddle, f.middle, f.slowestDragScreen, f.marks);
+        std::printf("%-10d %10.2f %10.2f %9.2f %17.2f %13.2f %15.2f %12.2f %20.2f %12.2f %19.0f\n", patients, f.open, f.sort,
+                    f.end, f.pageAtEnd, f.onLast, f.onMiddle, f.middle, f.medianDragScreen, f.slowestDragScreen, f.marks);
     }
     const LogFigures &small = figures.first(), &large = figures.last();
     const auto ratio = [](double big, double little) { return big / std::max(little, 0.001); };
     std::printf("largest / smallest: open %.2f, sort %.2f, end %.2f, page at end %.2f, on last %.2f, on middle %.2f, "
-                "middle %.2f, drag %.2f (goal: each within 1.5, and under 10 ms)\n",
+                "middle %.2f, drag %.2f (median screen) %.2f (slowest) (goal: each within 1.5, and under 10 ms)\n",
                 ratio(large.open, small.open), ratio(large.sort, small.sort), ratio(large.end, small.end),
                 ratio(large.pageAtEnd, small.pageAtEnd), ratio(large.onLast, small.onLast),
                 ratio(large.onMiddle, small.onMiddle), ratio(large.middle, small.middle),
-                ratio(large.slowestDragScreen, small.slowestDragScreen));
+                ratio(large.medianDragScreen, small.medianDragScreen), ratio(large.slowestDragScreen, small.slowestDragScreen));
 
     // The export of the largest register, and sqlite3 writing the same bytes.
     const int patients = sizes.last();

@@ -148,33 +148,35 @@ int EndRawPrintPage(int handle)
     return openJobs.count(handle) ? 1 : -1;
 }
 
-int EndRawPrintJob(int handle)
+namespace {
+// Ends the open job of `handle`: finished (handed to the spooler) when `finish`
+// says so and it can be, else cancelled; -1 for no such job.
+int endJob(int handle, bool finish)
 {
     const auto found = openJobs.find(handle);
     if (found == openJobs.end())
         return -1;
     Job job = found->second;
     openJobs.erase(found);
-    const bool done = !job.silent && bounded(job.http, job.silent, [&] {
+    const bool done = finish && !job.silent && bounded(job.http, job.silent, [&] {
         return cupsFinishDocument(job.http, job.printer.constData());
     }) == IPP_STATUS_OK;
     if (!done)
         cancel(job);
     httpClose(job.http);
     // The spooler refuses a document of no bytes; such a label counts as handed over.
-    return done || job.written == 0 ? 1 : -1;
+    return !finish || done || job.written == 0 ? 1 : -1;
+}
+} // namespace
+
+int EndRawPrintJob(int handle)
+{
+    return endJob(handle, true);
 }
 
 int AbortRawPrintJob(int handle)
 {
-    const auto found = openJobs.find(handle);
-    if (found == openJobs.end())
-        return -1;
-    Job job = found->second;
-    openJobs.erase(found);
-    cancel(job);
-    httpClose(job.http);
-    return 1;
+    return endJob(handle, false);
 }
 
 TWinRawPrinter::TWinRawPrinter(const QString &printerName, const QString &outputFile)

@@ -40,6 +40,26 @@ struct Register {
         tests.setValue("TestCode", code);
         tests.Post();
     }
+    // Patients whose name order differs from their accession order, each last name
+    // held by many (one of `names`), straight into the open register; the patient
+    // cursor is opened again on them.
+    void addOutOfOrder(int patients, int names)
+    {
+        QSqlDatabase db = store.database();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery insert(db);
+        insert.prepare("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name, First_Name) VALUES (?, 'X', ?, ?, ?)");
+        for (int i = 0; i < patients; ++i) {
+            insert.addBindValue(100000000 + i);
+            insert.addBindValue(QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
+            insert.addBindValue(QString("L%1").arg((qint64(i) * 7919) % names, 4, 10, QChar('0')));
+            insert.addBindValue(QString("F%1").arg(i % 7));
+            ASSERT_TRUE(insert.exec());
+        }
+        ASSERT_TRUE(db.commit());
+        store.tblPatients.Close();
+        store.tblPatients.Open();
+    }
     int count(const char *sql)
     {
         QSqlQuery q(store.database());
@@ -295,20 +315,8 @@ TEST(PatientLog, ALargeRegistersRowsAreRightWhereverTheyAreReadFrom)
     r.open();
     // 5,000 patients whose name order differs from their accession order.
     const int patients = 5000;
+    r.addOutOfOrder(patients, 1000);
     QSqlDatabase db = r.store.database();
-    ASSERT_TRUE(db.transaction());
-    QSqlQuery insert(db);
-    insert.prepare("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name, First_Name) VALUES (?, 'X', ?, ?, ?)");
-    for (int i = 0; i < patients; ++i) {
-        insert.addBindValue(100000000 + i);
-        insert.addBindValue(QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
-        insert.addBindValue(QString("L%1").arg((qint64(i) * 7919) % 1000, 4, 10, QChar('0'))); // names held many times
-        insert.addBindValue(QString("F%1").arg(i % 7));
-        ASSERT_TRUE(insert.exec());
-    }
-    ASSERT_TRUE(db.commit());
-    r.store.tblPatients.Close();
-    r.store.tblPatients.Open();
     Cursor &p = r.store.tblPatients;
     p.setSortFields({"Last_Name", "First_Name", "Patient_id"});
     QList<qint64> order; // the log's order, read whole
@@ -360,21 +368,8 @@ TEST(PatientLog, MarksOfWhereRowsStandPutEveryRowInItsPlace)
         GTEST_SKIP() << "a register server keeps no marks";
     Register r;
     r.open();
-    const int patients = 3000;
+    r.addOutOfOrder(3000, 700);
     QSqlDatabase db = r.store.database();
-    ASSERT_TRUE(db.transaction());
-    QSqlQuery insert(db);
-    insert.prepare("INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name, First_Name) VALUES (?, 'X', ?, ?, ?)");
-    for (int i = 0; i < patients; ++i) {
-        insert.addBindValue(100000000 + i);
-        insert.addBindValue(QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
-        insert.addBindValue(QString("L%1").arg((qint64(i) * 7919) % 700, 4, 10, QChar('0')));
-        insert.addBindValue(QString("F%1").arg(i % 7));
-        ASSERT_TRUE(insert.exec());
-    }
-    ASSERT_TRUE(db.commit());
-    r.store.tblPatients.Close();
-    r.store.tblPatients.Open();
     Cursor &p = r.store.tblPatients;
     p.setSortFields({"Last_Name", "First_Name", "Patient_id"});
     PatientLogModel model(p);

@@ -84,7 +84,6 @@ int main(int argc, char **argv)
     }
     Printers::SetCurrentPrinter(QString()); // the spooler's default, as a station without a choice has
     const QByteArray queue = Printers::CurrentPrinterName().toUtf8();
-    if (qEnvironmentVariableIsSet("BENCH_CHOSEN")) Printers::SetCurrentPrinter(QString::fromUtf8(queue));
 
     // The program's print: a register without a ledger; the recorded print: a new register.
     QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));

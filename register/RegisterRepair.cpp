@@ -2,6 +2,7 @@
 #include "base/Clock.h"
 #include "base/TabrixError.h"
 #include "register/RegisterCheck.h"
+#include "register/SqliteHandle.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,15 +73,11 @@ QString quoted(QString name)
     return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
-// Copies every page of `from` into `to` (the whole file, as it is).
+// Copies every page of `from` into `to`: the whole file, as it is.
 void copyPages(sqlite3 *from, sqlite3 *to, const QString &what)
 {
-    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-    int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(to);
-    if (backup && sqlite3_backup_finish(backup) != SQLITE_OK && rc == SQLITE_DONE)
-        rc = sqlite3_errcode(to);
-    if (rc != SQLITE_DONE)
-        throw ETabrixError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errstr(rc))));
+    if (const QString why = CopySqlitePages(from, to); !why.isEmpty())
+        throw ETabrixError(QStringLiteral("%1: %2").arg(what, why));
 }
 
 void removeFile(const QString &file)

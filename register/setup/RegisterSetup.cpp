@@ -229,28 +229,12 @@ RegisterCounts BackupSqliteRegister(const QSqlDatabase &source, const QString &c
         throw ETabrixError(QStringLiteral("%1 exists already").arg(copy));
     sqlite3 *to = nullptr;
     const QByteArray name = QFile::encodeName(copy);
-    int rc = sqlite3_open_v2(name.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString error;
-    if (rc == SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
         QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner); // patient data
         shareWithFolderGroup(copy);
-        // All pages in one step, under one read transaction of the source: a
-        // snapshot that stations writing meanwhile neither block nor change. A
-        // writer holding the file a moment is waited for.
-        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-        rc = backup ? SQLITE_OK : sqlite3_errcode(to);
-        for (int tries = 0; backup && tries < 600; ++tries) {
-            rc = sqlite3_backup_step(backup, -1);
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                break;
-            sqlite3_sleep(50);
-        }
-        if (backup)
-            sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE && rc != SQLITE_OK)
-            error = QString::fromUtf8(sqlite3_errstr(rc));
-        else
-            rc = SQLITE_OK;
+        // A snapshot that stations writing meanwhile neither block nor change.
+        error = CopySqlitePages(from, to);
     } else {
         error = QString::fromUtf8(sqlite3_errmsg(to));
     }

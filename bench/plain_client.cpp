@@ -9,6 +9,7 @@
 //   saved N p50 T50 p99 T99 from START to END
 // (times of the patient's insert in milliseconds, as station_load times a save; START and END on the machine's
 // monotonic clock, as station_load prints them)
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -19,17 +20,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <string>
-#include <time.h>
 
 namespace {
-
-// Milliseconds of the machine's monotonic clock, the same in every process.
-qint64 monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 const char *const Patient = "INSERT INTO patients (AccnNum, AccnStr, Created, Last_Name, First_Name, Gender, Patient_id, DOB, "
                             "Location, Collection_date, Collection_Time, Recieve_date, Recieve_Time) VALUES "
@@ -61,14 +53,14 @@ Values valuesOf(long long accn, int i)
 int run(int count, const std::function<double(int)> &registration)
 {
     QList<double> times;
-    const qint64 start = monotonicMs();
+    const qint64 start = QDeadlineTimer::current().deadline();
     for (int i = 0; i < count; ++i) {
         const double ms = registration(i);
         if (ms < 0)
             return 1;
         times << ms;
     }
-    const qint64 end = monotonicMs();
+    const qint64 end = QDeadlineTimer::current().deadline();
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times.isEmpty() ? 0.0 : times[qsizetype(q * (times.size() - 1))]; };
     std::printf("saved %d p50 %.2f p99 %.2f from %lld to %lld\n", count, at(0.5), at(0.99), start, end);

@@ -17,22 +17,13 @@
 #include "register/RecordLifecycle.h"
 
 #include <QGuiApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
-#include <time.h>
 
 using namespace Tabrix;
 
-namespace {
-// Milliseconds of the machine's monotonic clock, the same in every process.
-qint64 monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -71,7 +62,7 @@ int main(int argc, char **argv)
     }
     Cursor &p = store.tblPatients;
     QList<double> saves;
-    const qint64 start = monotonicMs();
+    const qint64 start = QDeadlineTimer::current().deadline();
     for (int i = 0; i < count; ++i) {
         life.tbNewClick();
         if (p.state() != Cursor::State::Insert)
@@ -110,7 +101,7 @@ int main(int argc, char **argv)
             }
         }
     }
-    const qint64 end = monotonicMs();
+    const qint64 end = QDeadlineTimer::current().deadline();
     std::sort(saves.begin(), saves.end());
     const auto at = [&](double q) { return saves.isEmpty() ? 0.0 : saves[qsizetype(q * (saves.size() - 1))]; };
     std::printf("saved %d collisions %d p50 %.2f p99 %.2f max %.2f from %lld to %lld\n", count, life.collisionsResolved(),

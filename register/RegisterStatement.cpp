@@ -191,7 +191,6 @@ QSqlQuery RegisterBatch::take(int place)
     return place >= 0 && place < m_results.size() ? std::move(m_results[place]) : QSqlQuery();
 }
 
-
 // On a server BEGIN goes with the first statements; SQLite takes the register's
 // write lock at once (BEGIN IMMEDIATE), begun and ended unprepared.
 RegisterTransaction::RegisterTransaction(QSqlDatabase db)

@@ -60,7 +60,6 @@ public:
     // first that fails; the rest are not run.
     void run();
     QSqlQuery take(int place);
-    bool isEmpty() const { return m_statements.isEmpty(); }
     QSqlDatabase database() const { return m_db; }
 
 private:

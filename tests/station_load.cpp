@@ -24,7 +24,6 @@
 
 using namespace Tabrix;
 
-
 int main(int argc, char **argv)
 {
     Tabrix::Clock::ReadTimeZoneOnce();

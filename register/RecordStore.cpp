@@ -238,7 +238,27 @@ namespace {
 // A key of the locks a server holds for accession ranges, while a save takes a
 // number from one; the other key is the range's first number.
 constexpr qint32 AccessionRangeLocks = 0x41636e52; // "AcnR"
+
+void lockRange(RegisterBatch &batch, const TAccnRecord &range)
+{
+    batch.add(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {AccessionRangeLocks, range.MinValue});
+}
+
+// The key a new registration's row will have, taken from the server beforehand so
+// that its audit row can go with it.
+int takeKey(RegisterBatch &batch)
+{
+    return batch.add(QStringLiteral("SELECT nextval(pg_get_serial_sequence('patients', 'order_id'))"));
+}
 } // namespace
+
+AuditEntry RecordStore::numberNew(qint64 number)
+{
+    Cursor &p = tblPatients;
+    p.setValue(QStringLiteral("AccnNum"), number);
+    p.setValue(QStringLiteral("AccnStr"), AccnNumToStr(qint32(number)));
+    return {AuditAction::New, QVariant(), p.asString(QStringLiteral("AccnStr")), wholeRow(p.current()).join(u'\n')};
+}
 
 bool RecordStore::postNewPatient(qint64 atLeast)
 {
@@ -247,17 +267,8 @@ bool RecordStore::postNewPatient(qint64 atLeast)
     const std::optional<SetAside> aside = setAsideNumber(atLeast);
     if (!aside)
         return false;
-    Cursor &p = tblPatients;
-    p.setValue(QStringLiteral("AccnNum"), aside->number);
-    p.setValue(QStringLiteral("AccnStr"), AccnNumToStr(qint32(aside->number)));
     try {
-        if (m_hasAudit) {
-            postAudited(p, aside->orderId,
-                        {AuditAction::New, QVariant(), p.asString(QStringLiteral("AccnStr")), wholeRow(p.current()).join(u'\n')});
-        } else {
-            RegisterTransaction transaction(m_db);
-            p.Post(transaction, aside->orderId, nullptr);
-        }
+        postAudited(tblPatients, aside->orderId, numberNew(aside->number));
     } catch (...) {
         giveBack(aside->number);
         throw;
@@ -276,13 +287,13 @@ std::optional<RecordStore::SetAside> RecordStore::setAsideNumber(qint64 atLeast)
     for (;;) {
         const QVariantList bounds{range.MinValue, atLeast, range.MinValue, range.MaxValue};
         RegisterBatch first(m_db);
-        first.add(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {AccessionRangeLocks, range.MinValue});
+        lockRange(first, range);
         const int worked = first.add(QStringLiteral("SELECT ") + next, bounds);
         const int set = first.add(QStringLiteral("INSERT INTO accn_given (AccnNum) SELECT %1 HAVING %2 <= ? "
                                                  "ON CONFLICT DO NOTHING RETURNING AccnNum")
                                       .arg(next, next.section(QStringLiteral(" FROM"), 0, 0)),
                                   bounds + QVariantList{range.MinValue, atLeast, range.MaxValue});
-        const int key = first.add(QStringLiteral("SELECT nextval(pg_get_serial_sequence('patients', 'order_id'))"));
+        const int key = takeKey(first);
         const bool readChain = m_hasAudit && !m_chain.endKnown(station);
         if (readChain)
             m_chain.readEnd(first, station);
@@ -330,23 +341,21 @@ bool RecordStore::postNewInOneTransaction(qint64 atLeast)
         // that the row and its audit row then go together in one more.
         RegisterBatch first(m_db);
         if (server)
-            first.add(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {AccessionRangeLocks, range.MinValue});
+            lockRange(first, range);
         const int largest = first.add(largestGivenSql(), {range.MinValue, range.MaxValue});
-        const int key = server ? first.add(QStringLiteral("SELECT nextval(pg_get_serial_sequence('patients', 'order_id'))")) : -1;
+        const int key = server ? takeKey(first) : -1;
         if (m_hasAudit)
             m_chain.readEnd(first, station);
         first.run();
         const qint64 next = std::max(nextAfter(first.take(largest)), atLeast);
         if (next > range.MaxValue)
             return false;
-        p.setValue(QStringLiteral("AccnNum"), next);
-        p.setValue(QStringLiteral("AccnStr"), AccnNumToStr(qint32(next)));
+        AuditEntry entry = numberNew(next);
         QVariant orderId;
         if (QSqlQuery taken = first.take(key); taken.next())
             orderId = taken.value(0);
         if (m_hasAudit)
             m_chain.takeEnd(first);
-        AuditEntry entry{AuditAction::New, QVariant(), p.asString(QStringLiteral("AccnStr")), wholeRow(p.current()).join(u'\n')};
         p.Post(transaction, orderId, [&](RegisterBatch &beside, const QVariant &savedKey) {
             if (!m_hasAudit)
                 return;
@@ -363,6 +372,11 @@ bool RecordStore::postNewInOneTransaction(qint64 atLeast)
 
 void RecordStore::postAudited(Cursor &cursor, const QVariant &key, AuditEntry entry)
 {
+    if (!m_hasAudit) {
+        RegisterTransaction transaction(m_db);
+        cursor.Post(transaction, key, nullptr);
+        return;
+    }
     const QString station = m_station.settings().StationID;
     for (bool again = false;; again = true) {
         const bool knew = m_chain.endKnown(station) || m_chain.endRead(station);
@@ -425,11 +439,10 @@ AuditEntry RecordStore::testEntry(const QString &action) const
 
 void RecordStore::postTest()
 {
-    if (!m_hasAudit || tblTests.state() != Cursor::State::Insert) {
+    if (tblTests.state() != Cursor::State::Insert)
         tblTests.Post();
-        return;
-    }
-    postAudited(tblTests, QVariant(), testEntry(AuditAction::TestAdded));
+    else
+        postAudited(tblTests, QVariant(), testEntry(AuditAction::TestAdded));
 }
 
 void RecordStore::deleteTest()

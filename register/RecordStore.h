@@ -99,7 +99,7 @@ private:
     void audit(const AuditEntry &entry);
     // Saves a cursor's row (a new one under `key`, when one was taken) with the
     // audit row of `entry` (a new registration's: its key, once it has one), in one
-    // transaction.
+    // transaction; a register without an audit trail saves the row alone.
     void postAudited(Cursor &cursor, const QVariant &key, AuditEntry entry);
     // A new registration's number set aside on a server before its save, with the key its row will have.
     struct SetAside {
@@ -110,6 +110,8 @@ private:
     std::optional<SetAside> setAsideNumber(qint64 atLeast);
     void giveBack(qint64 number);
     bool postNewInOneTransaction(qint64 atLeast);
+    // Sets a new registration's number in its row: the audit row that names it.
+    AuditEntry numberNew(qint64 number);
     AuditEntry testEntry(const QString &action) const;
     QString largestGivenSql() const;
     qint64 nextAfter(QSqlQuery largest) const;

@@ -19,8 +19,7 @@ PatientLogModel::PatientLogModel(Cursor &patients, QObject *parent)
 
 void PatientLogModel::reload()
 {
-    m_patients.keepPositions();
-    m_patients.positionsHold(); // the marks are read meanwhile, once asked for
+    m_patients.keepPositions(); // read from the first page on
     beginResetModel();
     m_pages.clear();
     m_currentIndex = -1;

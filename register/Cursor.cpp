@@ -615,9 +615,13 @@ qint64 Cursor::changesElsewhere() const
 
 qint64 Cursor::count() const
 {
+    return countAt(m_master ? -1 : changesElsewhere()); // a detail's range moves with its master
+}
+
+qint64 Cursor::countAt(qint64 version) const
+{
     if (!active() || rangeIsNone())
         return 0;
-    const qint64 version = m_master ? -1 : changesElsewhere(); // a detail's range moves with its master
     if (m_count < 0 || version < 0 || version != m_countVersion) {
         QSqlQuery q = selectInRange(QStringLiteral("COUNT(*)"), {}, {}, QString());
         m_count = q.next() ? q.value(0).toLongLong() : 0;
@@ -638,10 +642,12 @@ qint64 Cursor::countBeside(const QSqlRecord &from, Direction dir, qint64 bound) 
 
 bool Cursor::positionsHold()
 {
-    if (!m_keepPositions || m_master || !active())
-        return false;
-    const qint64 version = changesElsewhere();
-    if (version < 0)
+    return !m_master && positionsHoldAt(changesElsewhere());
+}
+
+bool Cursor::positionsHoldAt(qint64 version)
+{
+    if (!m_keepPositions || m_master || !active() || version < 0)
         return false;
     if (m_positions.ready(version))
         return true;
@@ -693,8 +699,9 @@ qint64 Cursor::indexOfCurrent()
 {
     if (!active() || m_empty || editing())
         return 0;
-    const qint64 total = count();
-    if (positionsHold()) {
+    const qint64 version = m_master ? -1 : changesElsewhere(); // read once for the count and the marks
+    const qint64 total = countAt(version);
+    if (positionsHoldAt(version)) {
         // The first mark after the current row (or the row itself) tells its place.
         if (const auto at = m_positions.positionOf(key()))
             return *at;

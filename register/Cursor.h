@@ -136,6 +136,9 @@ private:
     QSqlQuery selectInRange(const QString &what, const QString &condition, const QVariantList &values,
                             const QString &tail) const;
     qint64 countBeside(const QSqlRecord &from, Direction dir, qint64 bound) const;
+    // The count and the marks as they hold at `version` (changesElsewhere()).
+    qint64 countAt(qint64 version) const;
+    bool positionsHoldAt(qint64 version);
     QList<QVariant> keysAfter(const QSqlRecord &from, int limit) const;
     void positionsMoved(const QSqlRecord &row, qint64 by);
     qint64 changesElsewhere() const;

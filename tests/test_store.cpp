@@ -341,12 +341,8 @@ TEST(PatientLog, ALargeRegistersRowsAreRightWhereverTheyAreReadFrom)
 
     // The count is kept: the cursor's own new row counts at once, another station's
     // when the log opens again.
-    p.Append();
-    p.setValue("AccnNum", 100099999);
-    p.setValue("AccnStr", "X99999");
-    p.setValue("Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
-    p.setValue("Last_Name", "ZZZ");
-    p.Post();
+    Support::AddPatient(r.store, {{"AccnNum", 100099999}, {"AccnStr", "X99999"},
+                                  {"Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30))}, {"Last_Name", "ZZZ"}});
     model.reload();
     EXPECT_EQ(model.rowCount(), patients + 1);
     EXPECT_EQ(model.currentRow(), patients); // the last name is last
@@ -402,12 +398,8 @@ TEST(PatientLog, MarksOfWhereRowsStandPutEveryRowInItsPlace)
     check("as read");
 
     // A new row in the middle of the order, and a row that is itself a mark deleted.
-    p.Append();
-    p.setValue("AccnNum", 100099999);
-    p.setValue("AccnStr", "X99999");
-    p.setValue("Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30)));
-    p.setValue("Last_Name", "L0350");
-    p.Post();
+    Support::AddPatient(r.store, {{"AccnNum", 100099999}, {"AccnStr", "X99999"},
+                                  {"Created", QDateTime(QDate(2026, 12, 8), QTime(9, 30))}, {"Last_Name", "L0350"}});
     check("after the cursor's own new row");
     model.reload();
     ASSERT_TRUE(p.Locate(model.keyAt(int(PositionMap::Step) * 7 - 1)));

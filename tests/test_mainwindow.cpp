@@ -358,6 +358,20 @@ qint64 runUntilShown(const Support::ProgramFolder &folder, Prompter &prompter)
     EXPECT_EQ(RunTabrix(*qApp, prompter, folder.programFile()), 0);
     return registrations;
 }
+
+// A program folder whose register file holds `patients` registrations (false when it
+// could not be filled), and the command that repairs it.
+bool fillRegister(Support::ProgramFolder &folder, int patients)
+{
+    folder.writeFile("tabrix.ini", "[Defaults]\nShowSplash=0\n");
+    folder.createRegister();
+    return Support::FillRegisterFile(folder.path("tabrix.db"), patients);
+}
+
+QString repairCommand(const Support::ProgramFolder &folder)
+{
+    return "\"tabrix-register repair " + QDir(folder.path("")).absolutePath() + "\"";
+}
 } // namespace
 
 // A register file with a few pages overwritten still opens: the start says so at
@@ -365,10 +379,8 @@ qint64 runUntilShown(const Support::ProgramFolder &folder, Prompter &prompter)
 TEST(Startup, ADamagedRegisterIsSaidAtOnce)
 {
     Support::ProgramFolder folder;
-    folder.writeFile("tabrix.ini", "[Defaults]\nShowSplash=0\n");
-    folder.createRegister();
+    ASSERT_TRUE(fillRegister(folder, 3000));
     const QString file = folder.path("tabrix.db");
-    ASSERT_TRUE(Support::FillRegisterFile(file, 3000));
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -379,7 +391,7 @@ TEST(Startup, ADamagedRegisterIsSaidAtOnce)
     EXPECT_GE(runUntilShown(folder, prompter), 0);
     ASSERT_EQ(prompter.errors.size(), 1);
     EXPECT_TRUE(prompter.errors[0].startsWith("The register " + file + " is damaged: ")) << qPrintable(prompter.errors[0]);
-    EXPECT_TRUE(prompter.errors[0].contains("\"tabrix-register repair " + QDir(folder.path("")).absolutePath() + "\""))
+    EXPECT_TRUE(prompter.errors[0].contains(repairCommand(folder)))
         << qPrintable(prompter.errors[0]);
 }
 
@@ -388,10 +400,8 @@ TEST(Startup, ADamagedRegisterIsSaidAtOnce)
 TEST(Startup, ARegisterTooDamagedToOpenIsRebuiltWhenTheUserSaysSo)
 {
     Support::ProgramFolder folder;
-    folder.writeFile("tabrix.ini", "[Defaults]\nShowSplash=0\n");
-    folder.createRegister();
+    ASSERT_TRUE(fillRegister(folder, 500));
     const QString file = folder.path("tabrix.db");
-    ASSERT_TRUE(Support::FillRegisterFile(file, 500));
     Support::DamageIndexes(file, {"AccnNum"});
     const QByteArray damaged = folder.readFile("tabrix.db");
     {
@@ -400,7 +410,7 @@ TEST(Startup, ARegisterTooDamagedToOpenIsRebuiltWhenTheUserSaysSo)
         ASSERT_EQ(prompter.questions.size(), 1);
         EXPECT_TRUE(prompter.questions[0].startsWith("The register " + file + " is damaged and cannot be opened: Page "))
             << qPrintable(prompter.questions[0]);
-        EXPECT_TRUE(prompter.questions[0].contains("(as \"tabrix-register repair " + QDir(folder.path("")).absolutePath() + "\" does)"))
+        EXPECT_TRUE(prompter.questions[0].contains("(as " + repairCommand(folder) + " does)"))
             << qPrintable(prompter.questions[0]);
         EXPECT_TRUE(prompter.questions[0].endsWith("Rebuild the register now?"));
         EXPECT_TRUE(prompter.errors.isEmpty());

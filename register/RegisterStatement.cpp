@@ -208,6 +208,7 @@ RegisterTransaction::RegisterTransaction(QSqlDatabase db)
     if (inSqliteTransaction(m_db))
         return;
     requireRegisterFile(m_db);
+    m_turn.take(m_db);
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw EDatabaseError(m_db, q.lastError());
@@ -238,6 +239,7 @@ void RegisterTransaction::commit(RegisterBatch &last)
     }
     last.run(true);
     m_open = false;
+    m_turn.giveBack();
 }
 
 } // namespace Tabrix

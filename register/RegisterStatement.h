@@ -1,6 +1,7 @@
 #pragma once
 #include "base/TabrixError.h"
 #include "register/PgStatements.h"
+#include "register/WriterTurn.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -72,10 +73,10 @@ private:
 
 // Statements run between its start and commit() take effect together or not at
 // all: a transaction that is not committed is rolled back when it ends. On SQLite
-// it takes the register's write lock at once (waiting for other stations as any
-// write does), so it never fails halfway for a lock; on a server its BEGIN goes
-// with the first statements. Begun within another on the same connection, it is
-// part of that one, which commits.
+// it takes the register's write lock at once (waiting its turn among the stations,
+// then for the lock as any write does), so it never fails halfway for a lock; on a
+// server its BEGIN goes with the first statements. Begun within another on the same
+// connection, it is part of that one, which commits.
 class RegisterTransaction {
 public:
     explicit RegisterTransaction(QSqlDatabase db);
@@ -90,6 +91,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_open = false;
+    WriterTurn m_turn; // given back once the transaction has ended
 };
 
 } // namespace Tabrix

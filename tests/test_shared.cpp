@@ -7,12 +7,15 @@
 #include "register/EntryRules.h"
 #include "register/RecordLifecycle.h"
 #include "register/RegisterCheck.h"
+#include "register/RegisterStatement.h"
 #include "register/SQUtils.h"
 #include "register/setup/RegisterSetup.h"
 #include "tests/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -22,6 +25,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Tabrix;
 
@@ -191,6 +196,54 @@ TEST(SharedRegister, ALedgerAnotherStationHoldsLockedFailsAfterTheWaitAndWorksWh
     EXPECT_THROW(ledger.open(entry), EDatabaseError); // never waits for ever
     ASSERT_TRUE(lock.exec("ROLLBACK"));
     EXPECT_GT(ledger.open(entry), 0);
+}
+
+TEST(SharedRegister, AStationStoppedHoldingItsTurnCostsTheOthersOneWaitAndItsTurnIsTakenOnceGivenBack)
+{
+    if (Support::ProgramFolder::onPostgres())
+        GTEST_SKIP() << "turns at an SQLite register file";
+    Stations s;
+    ASSERT_TRUE(QFile::setPermissions(s.folder.path("tabrix.db"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                      | QFile::WriteGroup));
+    RecordStore station{s.folder.station};
+    station.Connect(s.folder.path("tabrix.udl"));
+    int next = 100012345;
+    const auto save = [&](const char *name) {
+        QElapsedTimer took;
+        took.start();
+        Support::AddPatient(station, {{"AccnNum", next}, {"AccnStr", AccnNumToStr(next)}, {"Last_Name", name}, {"Created", Clock::now()}});
+        ++next;
+        return took.elapsed();
+    };
+    save("FIRST");
+    // The turn file is made with the register's permissions, so every station that may write it may take turns.
+    const QString turnFile = s.folder.path("tabrix.db-turn");
+    EXPECT_EQ(QFile::permissions(turnFile) & 0x0FFF, QFile::permissions(s.folder.path("tabrix.db")) & 0x0FFF);
+
+    // Another station stopped while it holds its turn (and no lock of SQLite's).
+    const int stopped = open(QFile::encodeName(turnFile).constData(), O_RDWR);
+    struct flock turn {};
+    turn.l_type = F_WRLCK;
+    turn.l_len = 1;
+    ASSERT_EQ(fcntl(stopped, F_OFD_SETLK, &turn), 0);
+    EXPECT_GE(save("WAITED"), TurnWaitMs) << "a save waits its turn that long";
+    EXPECT_LT(save("AT ONCE"), TurnWaitMs) << "and then saves without turns";
+    close(stopped);
+
+    // Given back, the turn is taken again: another station's lock on it is refused while a save holds it.
+    const auto turnHeldByASave = [&] {
+        RegisterTransaction t(station.database());
+        const int other = open(QFile::encodeName(turnFile).constData(), O_RDWR);
+        const bool refused = fcntl(other, F_OFD_SETLK, &turn) != 0;
+        close(other);
+        t.commit();
+        return refused;
+    };
+    QDeadlineTimer giveUp(5000);
+    while (!turnHeldByASave() && !giveUp.hasExpired())
+        QThread::msleep(10);
+    EXPECT_FALSE(giveUp.hasExpired());
+    EXPECT_EQ(s.value("SELECT count(*) FROM patients").toInt(), 3);
 }
 
 TEST(SharedRegister, UpgradeMakesTheIndexUniqueOrListsTheNumbersHeldTwice)

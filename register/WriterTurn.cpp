@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
 
 namespace Tabrix {
@@ -60,25 +59,6 @@ int openTurnFile(sqlite3 *connection)
             file = open(path.c_str(), O_RDWR | O_CLOEXEC);
     }
     return file;
-}
-
-// SQLite's own length of the log that calls for a checkpoint, in pages.
-constexpr int CheckpointPages = 1000;
-
-// The connection of this thread that holds a turn, and whether a commit in that turn
-// left its checkpoint to be made once the turn is given back.
-thread_local sqlite3 *connectionInTurn = nullptr;
-thread_local bool checkpointDue = false;
-
-int checkpointOutsideTurn(void *, sqlite3 *connection, const char *database, int pages)
-{
-    if (pages < CheckpointPages)
-        return SQLITE_OK;
-    if (connection == connectionInTurn)
-        checkpointDue = true;
-    else
-        sqlite3_wal_checkpoint_v2(connection, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return SQLITE_OK;
 }
 
 // The system's wait for a file lock has no time limit, so a thread of its own waits
@@ -158,12 +138,6 @@ private:
 
 } // namespace
 
-void CheckpointOutsideTurns(const QSqlDatabase &db)
-{
-    if (sqlite3 *connection = SqliteHandle(db))
-        sqlite3_wal_hook(connection, checkpointOutsideTurn, nullptr);
-}
-
 void WriterTurn::take(const QSqlDatabase &db)
 {
     giveBack();
@@ -173,24 +147,20 @@ void WriterTurn::take(const QSqlDatabase &db)
     const int file = openTurnFile(connection);
     if (file < 0)
         return;
-    thread_local TurnWaiter waiter;
-    if (!lockTurn(file, false) && !waiter.wait(file))
+    if (lockTurn(file, false)) {
+        m_file = file;
         return;
-    m_file = file;
-    m_connection = connection;
-    connectionInTurn = connection;
-    checkpointDue = false;
+    }
+    thread_local TurnWaiter waiter;
+    if (waiter.wait(file))
+        m_file = file;
 }
 
 void WriterTurn::giveBack()
 {
-    if (m_file < 0)
-        return;
-    close(m_file);
+    if (m_file >= 0)
+        close(m_file);
     m_file = -1;
-    connectionInTurn = nullptr;
-    if (std::exchange(checkpointDue, false))
-        sqlite3_wal_checkpoint_v2(m_connection, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 } // namespace Tabrix

@@ -2,8 +2,6 @@
 
 #include <QSqlDatabase>
 
-struct sqlite3;
-
 namespace Tabrix {
 
 // Stations writing one SQLite register take its write lock in turn. SQLite keeps no
@@ -19,13 +17,6 @@ namespace Tabrix {
 // without turns, as before, until that turn is given back. SQLite's own lock keeps the
 // register whole either way: a turn only orders the stations.
 inline int TurnWaitMs = 1000;
-
-// SQLite copies its write-ahead log back into the register file (a checkpoint) in the
-// commit that finds the log long, after letting go of its write lock; in a turn that
-// copy, with its waits for the disk, would hold every other station's turn. On a
-// connection set up here a commit made in a turn leaves the copy until the turn is
-// given back. Called once for each new SQLite connection.
-void CheckpointOutsideTurns(const QSqlDatabase &db);
 
 class WriterTurn {
 public:
@@ -43,7 +34,6 @@ public:
 
 private:
     int m_file = -1;
-    sqlite3 *m_connection = nullptr;
 };
 
 } // namespace Tabrix

@@ -1,6 +1,5 @@
 #include "register/WriterWait.h"
 #include "register/SqliteHandle.h"
-#include "register/WriterTurn.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -34,7 +33,6 @@ void WaitForOtherWriters(const QSqlDatabase &db)
     }
     if (sqlite3 *connection = SqliteHandle(db))
         sqlite3_busy_handler(connection, tryAgainSoon, nullptr);
-    CheckpointOutsideTurns(db);
 }
 
 } // namespace Tabrix

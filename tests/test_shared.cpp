@@ -246,29 +246,6 @@ TEST(SharedRegister, AStationStoppedHoldingItsTurnCostsTheOthersOneWaitAndItsTur
     EXPECT_EQ(s.value("SELECT count(*) FROM patients").toInt(), 3);
 }
 
-TEST(SharedRegister, TheLogOfSavesMadeInTurnsAndOfWritesOutsideThemIsCopiedIntoTheRegisterFile)
-{
-    if (Support::ProgramFolder::onPostgres())
-        GTEST_SKIP() << "an SQLite register's write-ahead log";
-    Stations s;
-    RecordStore station{s.folder.station};
-    station.Connect(s.folder.path("tabrix.udl"));
-    const QString file = s.folder.path("tabrix.db");
-    // Long enough a log calls for a copy several times over; the connection stays
-    // open, so nothing but those copies moves the pages into the file.
-    qint64 size = QFileInfo(file).size();
-    for (int i = 0; i < 400; ++i)
-        Support::AddPatient(station, {{"AccnNum", 100012345 + i}, {"AccnStr", AccnNumToStr(100012345 + i)},
-                                      {"Last_Name", QString("TURN%1").arg(i)}, {"Created", Clock::now()}});
-    EXPECT_GT(QFileInfo(file).size(), size) << "saves in turns";
-    size = QFileInfo(file).size();
-    LabelLedger ledger(station.database());
-    for (int i = 0; i < 800; ++i)
-        ledger.open({1, 100012345, "X12345", "CBC", QString("label %1").arg(i).toLatin1()});
-    EXPECT_GT(QFileInfo(file).size(), size) << "writes outside turns";
-    EXPECT_LT(QFileInfo(file + "-wal").size(), 8 << 20);
-}
-
 TEST(SharedRegister, UpgradeMakesTheIndexUniqueOrListsTheNumbersHeldTwice)
 {
     if (Support::ProgramFolder::onPostgres())

@@ -377,7 +377,7 @@ void Cursor::Post(RegisterTransaction &transaction, const QVariant &key, const A
     if (!editing())
         return;
     const bool inserting = m_state == State::Insert;
-    const bool server = m_db.driverName() == QLatin1String("QPSQL");
+    const bool server = Pg::IsServer(m_db);
     QString statement;
     QVariantList values;
     if (inserting) {

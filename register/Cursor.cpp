@@ -470,7 +470,7 @@ void Cursor::Delete()
     Delete(nullptr);
 }
 
-void Cursor::Delete(const std::function<void(const QVariant &key)> &alongside)
+void Cursor::Delete(const std::function<void(const QVariant &key)> &before)
 {
     requireActive();
     if (m_state == State::Insert) {
@@ -486,9 +486,9 @@ void Cursor::Delete(const std::function<void(const QVariant &key)> &alongside)
     }
     {
         std::optional<RegisterTransaction> together;
-        if (alongside) {
+        if (before) {
             together.emplace(m_db);
-            alongside(key());
+            before(key());
         }
         exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_row.fieldName(m_keyIndex))), {key()});
         if (together)

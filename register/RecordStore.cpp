@@ -282,17 +282,18 @@ std::optional<RecordStore::SetAside> RecordStore::setAsideNumber(qint64 atLeast)
     const QString station = m_station.settings().StationID;
     // The server runs these statements as one short transaction and commits it at
     // once: the lock on the range is held only while the number is worked out and
-    // set aside, never across a round trip of the station's.
-    const QString next = QStringLiteral("greatest(coalesce(max(AccnNum) + 1, ?), ?) FROM accn_given WHERE AccnNum >= ? AND AccnNum <= ?");
+    // set aside, never across a round trip of the station's. The number is worked
+    // out once; the row tells it, and whether it was set aside (not when above the
+    // range, or set aside at the same moment by a station on an overlapping range).
+    const QString setAside = QStringLiteral(
+        "WITH worked AS (SELECT greatest(coalesce(max(AccnNum) + 1, ?), ?) AS n FROM accn_given "
+        "WHERE AccnNum >= ? AND AccnNum <= ?), "
+        "kept AS (INSERT INTO accn_given (AccnNum) SELECT n FROM worked WHERE n <= ? ON CONFLICT DO NOTHING RETURNING AccnNum) "
+        "SELECT worked.n, kept.AccnNum FROM worked LEFT JOIN kept ON true");
     for (;;) {
-        const QVariantList bounds{range.MinValue, atLeast, range.MinValue, range.MaxValue};
         RegisterBatch first(m_db);
         lockRange(first, range);
-        const int worked = first.add(QStringLiteral("SELECT ") + next, bounds);
-        const int set = first.add(QStringLiteral("INSERT INTO accn_given (AccnNum) SELECT %1 HAVING %2 <= ? "
-                                                 "ON CONFLICT DO NOTHING RETURNING AccnNum")
-                                      .arg(next, next.section(QStringLiteral(" FROM"), 0, 0)),
-                                  bounds + QVariantList{range.MinValue, atLeast, range.MaxValue});
+        const int set = first.add(setAside, {range.MinValue, atLeast, range.MinValue, range.MaxValue, range.MaxValue});
         const int key = takeKey(first);
         const bool readChain = m_hasAudit && !m_chain.endKnown(station);
         if (readChain)
@@ -301,10 +302,11 @@ std::optional<RecordStore::SetAside> RecordStore::setAsideNumber(qint64 atLeast)
         if (readChain)
             m_chain.takeEnd(first);
         QSqlQuery number = first.take(set), orderId = first.take(key);
-        if (number.next() && orderId.next())
-            return SetAside{number.value(0).toLongLong(), orderId.value(0)};
-        QSqlQuery workedOut = first.take(worked);
-        const qint64 n = workedOut.next() ? workedOut.value(0).toLongLong() : range.MaxValue + qint64(1);
+        if (!number.next() || !orderId.next())
+            throw EDatabaseError(QStringLiteral("The register gave no accession number"));
+        if (!number.value(1).isNull())
+            return SetAside{number.value(1).toLongLong(), orderId.value(0)};
+        const qint64 n = number.value(0).toLongLong();
         if (n > range.MaxValue)
             return std::nullopt;
         atLeast = n + 1; // set aside at the same moment by a station on a range overlapping this one

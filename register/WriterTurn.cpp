@@ -140,7 +140,6 @@ private:
 
 void WriterTurn::take(const QSqlDatabase &db)
 {
-    giveBack();
     sqlite3 *connection = SqliteHandle(db);
     if (!connection)
         return;

@@ -16,7 +16,7 @@ namespace Tabrix {
 // (in a debugger, say) costs each other station one such wait; they then write
 // without turns, as before, until that turn is given back. SQLite's own lock keeps the
 // register whole either way: a turn only orders the stations.
-inline int TurnWaitMs = 1000;
+constexpr int TurnWaitMs = 1000;
 
 class WriterTurn {
 public:
@@ -30,7 +30,6 @@ public:
     // and the write waits for SQLite's lock alone.
     void take(const QSqlDatabase &db);
     void giveBack();
-    bool held() const { return m_file >= 0; }
 
 private:
     int m_file = -1;

@@ -86,10 +86,6 @@ SpoolerDeadline::~SpoolerDeadline()
     w.calls.erase(m_id);
 }
 
-} // namespace Tabrix
-
-namespace Tabrix {
-
 bool SpoolerDeadline::expired() const
 {
     Watch &w = watch();

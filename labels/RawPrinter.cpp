@@ -139,7 +139,7 @@ int PrintRawData(int handle, const char *buffer, qint64 count)
     if (open.silent || bounded(open.http, open.silent, [&] { return cupsWriteRequestData(open.http, buffer, size_t(count)); })
                            != HTTP_STATUS_CONTINUE)
         return -1;
-    job->second.written += count;
+    open.written += count;
     return 1;
 }
 
